@@ -48,15 +48,22 @@ struct ColunaTabela
     bool blob = false;
 };
 
-QList<ColunaTabela> colunasDa(QSqlDatabase& db, const QString& tabela)
+// Vazia quando a tabela não existe; `ok` false (com o motivo) quando não foram lidas.
+QList<ColunaTabela> colunasDa(QSqlDatabase& db, const QString& tabela, bool* ok, QString* erro)
 {
     QList<ColunaTabela> colunas;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+    QString motivo;
+    const QList<QSqlRecord> linhas
+        = Sql::linhas(db, QStringLiteral("PRAGMA table_info(%1)").arg(tabela), {}, ok, &motivo);
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as colunas de %1 para o histórico: %2")
+                        .arg(tabela, motivo);
         return colunas;
-    while (q.next())
-        colunas.append({q.value(1).toString(),
-            q.value(2).toString().toUpper().contains(QLatin1String("BLOB"))});
+    }
+    for (const QSqlRecord& r : linhas)
+        colunas.append({r.value(QStringLiteral("name")).toString(),
+            r.value(QStringLiteral("type")).toString().toUpper().contains(QLatin1String("BLOB"))});
     return colunas;
 }
 
@@ -81,7 +88,10 @@ bool indiceLoginSemCaixa(QSqlDatabase& db, QString* erro)
 bool instalarGatilhos(
     QSqlDatabase& db, QHash<QString, QString>& instalados, const QString& tabela, QString* erro)
 {
-    const QList<ColunaTabela> colunas = colunasDa(db, tabela);
+    bool lidas = false;
+    const QList<ColunaTabela> colunas = colunasDa(db, tabela, &lidas, erro);
+    if (!lidas)
+        return false;
     QString colunaRotulo;
     QStringList pares, termos;
     bool temId = false;
@@ -225,7 +235,10 @@ namespace Atividades {
 
 bool migrar(QSqlDatabase& db, QString* erro)
 {
-    const QList<ColunaTabela> colunas = colunasDa(db, QStringLiteral("atividades"));
+    bool lidas = false;
+    const QList<ColunaTabela> colunas = colunasDa(db, QStringLiteral("atividades"), &lidas, erro);
+    if (!lidas)
+        return false;
     if (colunas.isEmpty())
         return true;
     bool temDados = false;
@@ -259,7 +272,10 @@ bool instalar(QSqlDatabase& db, QString* erro)
             erro)
         || !encerrarSessaoAnterior(db, erro))
         return false;
-    QHash<QString, QString> instalados = DbLocal::gatilhosInstalados(db);
+    bool lidos = false;
+    QHash<QString, QString> instalados = DbLocal::gatilhosInstalados(db, &lidos, erro);
+    if (!lidos)
+        return false;
     for (const auto& par : rotulosTabelas())
         if (!instalarGatilhos(db, instalados, par.first, erro))
             return false;
@@ -462,9 +478,14 @@ bool restaurar(const QString& id, QString* mensagem)
     if (existe(tabela, registro))
         return responder(QStringLiteral("Esse registro já está de volta."), false);
 
+    bool lidas = false;
+    QString motivo;
+    const QList<ColunaTabela> daTabela = colunasDa(db, tabela, &lidas, &motivo);
+    if (!lidas)
+        return responder(QStringLiteral("Não consegui restaurar: ") + motivo, false);
     QStringList colunas, marcas;
     QVariantList valores;
-    for (const ColunaTabela& c : colunasDa(db, tabela)) {
+    for (const ColunaTabela& c : daTabela) {
         if (!dados.contains(c.nome))
             continue;
         colunas << c.nome;

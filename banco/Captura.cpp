@@ -1,6 +1,7 @@
 #include "DbLocal.h"
+#include "Sql.h"
 
-#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 // Captura de mudanças para a rede do escritório: as tabelas sync_* e os gatilhos
@@ -14,41 +15,43 @@ const QString condicaoCaptura
 const QString baseSeq = QStringLiteral(
     "COALESCE((SELECT CAST(valor AS INTEGER) FROM sync_estado WHERE chave = 'ultima_seq'), 0)");
 
-bool temColuna(QSqlDatabase& db, const QString& tabela, const QString& coluna)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
-        return false;
-    while (q.next())
-        if (q.value(1).toString() == coluna)
-            return true;
-    return false;
-}
-
 // As colunas que a captura enxerga; de meu_cadastro, só a chave e as do escritório.
-QList<DbLocal::Coluna> colunasCapturadas(QSqlDatabase& db, const QString& tabela)
+// Vazia quando a tabela não existe; false (com o motivo) quando não foram lidas:
+// gatilhos feitos sem elas deixariam colunas fora da rede.
+bool colunasCapturadas(
+    QSqlDatabase& db, const QString& tabela, QList<DbLocal::Coluna>* colunas, QString* erro)
 {
-    QList<DbLocal::Coluna> colunas;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
-        return colunas;
+    bool ok = false;
+    QString motivo;
+    const QList<QSqlRecord> linhas
+        = Sql::linhas(db, QStringLiteral("PRAGMA table_info(%1)").arg(tabela), {}, &ok, &motivo);
+    if (!ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as colunas de %1 para a rede do "
+                                   "escritório: %2")
+                        .arg(tabela, motivo);
+        return false;
+    }
     const bool soEscritorio = tabela == QLatin1String("meu_cadastro");
-    while (q.next()) {
+    for (const QSqlRecord& r : linhas) {
         DbLocal::Coluna c;
-        c.nome = q.value(1).toString();
-        c.blob = q.value(2).toString().toUpper().contains(QLatin1String("BLOB"));
-        c.chave = q.value(5).toInt() > 0;
+        c.nome = r.value(QStringLiteral("name")).toString();
+        c.blob
+            = r.value(QStringLiteral("type")).toString().toUpper().contains(QLatin1String("BLOB"));
+        c.chave = r.value(QStringLiteral("pk")).toInt() > 0;
         if (soEscritorio && !c.chave && !DbLocal::colunasEscritorio().contains(c.nome))
             continue;
-        colunas.append(c);
+        colunas->append(c);
     }
-    return colunas;
+    return true;
 }
 
 bool instalarGatilhos(
     QSqlDatabase& db, QHash<QString, QString>& instalados, const QString& tabela, QString* erro)
 {
-    const QList<DbLocal::Coluna> colunas = colunasCapturadas(db, tabela);
+    QList<DbLocal::Coluna> colunas;
+    if (!colunasCapturadas(db, tabela, &colunas, erro))
+        return false;
     if (colunas.isEmpty())
         return true; // tabela ausente neste banco
 
@@ -245,13 +248,14 @@ bool instalarCaptura(QSqlDatabase& db, QString* erro)
         return false;
 
     // Bancos de antes da base_seq.
-    if (!temColuna(db, QStringLiteral("sync_mudancas"), QStringLiteral("base_seq"))
-        && !executarSql(db,
-            QStringLiteral("ALTER TABLE sync_mudancas ADD COLUMN base_seq INTEGER DEFAULT 0"),
-            erro))
+    if (!adicionarColunaSeFaltar(db, QStringLiteral("sync_mudancas"), QStringLiteral("base_seq"),
+            QStringLiteral("INTEGER DEFAULT 0"), erro))
         return false;
 
-    QHash<QString, QString> instalados = gatilhosInstalados(db);
+    bool lidos = false;
+    QHash<QString, QString> instalados = gatilhosInstalados(db, &lidos, erro);
+    if (!lidos)
+        return false;
     for (const QString& tabela : tabelasSincronizadas())
         if (!instalarGatilhos(db, instalados, tabela, erro))
             return false;

@@ -96,6 +96,18 @@ bool copiaAntesDeMigrar(QSqlDatabase& db, int v, QString* erro)
     return true;
 }
 
+// A versão gravada no banco, ou false com o motivo para o usuário: uma versão
+// que não se leu não é 0, que mandaria migrar de novo um banco em dia.
+bool lerVersao(QSqlDatabase& db, int* v, QString* erro)
+{
+    bool ok = false;
+    QString motivo;
+    *v = DbLocal::versao(db, &ok, &motivo);
+    if (!ok && erro)
+        *erro = QStringLiteral("Não foi possível ler a versão do banco de dados: %1").arg(motivo);
+    return ok;
+}
+
 // Um passo por transação; para no primeiro que falhar, também quando o COMMIT
 // não passa (aí a transação é desfeita e nada do passo fica).
 bool migrar(QSqlDatabase& db, int v, const QList<DbLocal::PassoMigracao>& passos, QString* erro)
@@ -113,12 +125,17 @@ bool migrar(QSqlDatabase& db, int v, const QList<DbLocal::PassoMigracao>& passos
             } else {
                 // Outro processo pode ter migrado enquanto este esperava a trava:
                 // a versão lida aqui dentro é a que vale.
-                const int gravada = DbLocal::versao(db);
-                if (gravada >= p.versao) {
+                int gravada = 0;
+                ok = lerVersao(db, &gravada, &erroPasso);
+                if (ok && gravada >= p.versao) {
                     v = gravada;
                     continue;
                 }
-                ok = p.operacao(db, &erroPasso) && DbLocal::definirVersao(db, p.versao);
+                ok = ok && p.operacao(db, &erroPasso);
+                if (ok && !DbLocal::definirVersao(db, p.versao)) {
+                    ok = false;
+                    erroPasso = QStringLiteral("a versão nova não pôde ser gravada");
+                }
             }
             if (ok && !transacao.confirmar()) {
                 ok = false;
@@ -302,14 +319,16 @@ bool versaoDoCabecalho(const QString& caminho, int* v)
 }
 
 // Um banco de antes das versões passa a ser da versão 1, só se outro processo
-// não o levou adiante antes.
-int marcarVersaoUm(QSqlDatabase& db)
+// não o levou adiante antes; false quando a versão não pôde ser lida.
+bool marcarVersaoUm(QSqlDatabase& db, int* v, QString* erro)
 {
     Transacao transacao(db, Transacao::Imediata);
-    int v = DbLocal::versao(db);
-    if (transacao.aberta() && v == 0 && DbLocal::definirVersao(db, 1) && transacao.confirmar())
-        v = 1;
-    return qMax(v, 1);
+    if (!lerVersao(db, v, erro))
+        return false;
+    if (transacao.aberta() && *v == 0 && DbLocal::definirVersao(db, 1) && transacao.confirmar())
+        *v = 1;
+    *v = qMax(*v, 1);
+    return true;
 }
 
 // O banco novo nasce com outro nome (0600, já com o cabeçalho do SQLite) e só
@@ -436,12 +455,17 @@ bool tornarArquivoPrivado(const QString& arquivo)
     return QFile::setPermissions(arquivo, permissoesArquivo);
 }
 
-int versao(QSqlDatabase& db)
+int versao(QSqlDatabase& db, bool* ok, QString* erro)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return 0;
-    return q.value(0).toInt();
+    bool rodou = false;
+    QString motivo;
+    const QVariant v = Sql::valor(db, QStringLiteral("PRAGMA user_version"), {}, &rodou, &motivo);
+    *ok = rodou && !v.isNull();
+    if (rodou && v.isNull())
+        motivo = QStringLiteral("o banco não respondeu a versão");
+    if (!*ok && erro)
+        *erro = motivo;
+    return *ok ? v.toInt() : 0;
 }
 
 bool definirVersao(QSqlDatabase& db, int n)
@@ -455,7 +479,11 @@ int versaoAtual()
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db.isValid() || !db.isOpen())
         return 0;
-    return versao(db);
+    bool ok = false;
+    const int v = versao(db, &ok);
+    if (!ok)
+        qWarning().noquote() << "[DbLocal] a versão do banco não foi lida";
+    return v;
 }
 
 bool abrir(QString* erro)
@@ -623,7 +651,8 @@ bool abrirSemGravar(QString* erro)
 bool aberturaEmDia()
 {
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    return db.isOpen() && versao(db) == versaoEsquema && instalacaoEmDia(db);
+    bool ok = false;
+    return db.isOpen() && versao(db, &ok) == versaoEsquema && ok && instalacaoEmDia(db);
 }
 
 bool concluirAbertura(QString* erro)
@@ -650,17 +679,25 @@ bool concluirAbertura(QString* erro, const QList<PassoMigracao>& passos)
         executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 60000"));
     // Com a instalação em dia, o esquema é o que a última abertura completa
     // deixou: as tabelas já estão todas lá.
-    const bool emDia = existia && versao(db) == versaoEsquema && instalacaoEmDia(db);
+    int v = 0;
+    if (existia && !lerVersao(db, &v, erro))
+        return false;
+    const bool emDia = existia && v == versaoEsquema && instalacaoEmDia(db);
     if (!emDia && !criarTabelas(db, erro))
         return false;
 
-    int v = versao(db);
     if (!existia) {
-        if (!definirVersao(db, versaoEsquema))
+        if (!definirVersao(db, versaoEsquema)) {
+            if (erro)
+                *erro = QStringLiteral("Não foi possível gravar a versão no banco de dados novo.");
             return false;
+        }
     } else {
-        if (v == 0)
-            v = marcarVersaoUm(db);
+        // Outro processo pode ter migrado enquanto criarTabelas esperava a trava.
+        if (!lerVersao(db, &v, erro))
+            return false;
+        if (v == 0 && !marcarVersaoUm(db, &v, erro))
+            return false;
         if (v > versaoEsquema) {
             if (erro)
                 *erro = textoMaisNovo().arg(v).arg(versaoEsquema);

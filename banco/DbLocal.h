@@ -57,8 +57,10 @@ bool concluirAbertura(QString* erro, const QList<PassoMigracao>& passos);
 bool aberturaEmDia();
 // O SHA-256 das fontes do banco, gerado na compilação (banco/CMakeLists.txt).
 const char* assinaturaDasFontes();
-int versao(QSqlDatabase& db);
+// O user_version do banco; `ok` false (e o motivo em `erro`) quando não pôde ser lido.
+int versao(QSqlDatabase& db, bool* ok, QString* erro = nullptr);
 bool definirVersao(QSqlDatabase& db, int n);
+// A versão do banco aberto, só para mostrar: 0 sem banco ou sem leitura (no registro).
 int versaoAtual();
 
 // --- Esquema e migrações ---
@@ -68,6 +70,7 @@ bool criarTabelas(QSqlDatabase& db, QString* erro);
 // Cria uma tabela da lista do esquema, com os seus índices, se ainda não
 // existe; na transação de quem chama.
 bool criarTabelaSeFaltar(QSqlDatabase& db, const QString& tabela, QString* erro);
+// false (com o motivo) também quando as colunas da tabela não puderam ser lidas.
 bool adicionarColunaSeFaltar(QSqlDatabase& db, const QString& tabela, const QString& coluna,
     const QString& definicao, QString* erro);
 
@@ -215,8 +218,9 @@ const QStringList& colunasEscritorio();
 // Expressão json_object(...) da linha NEW/OLD dentro de um gatilho.
 QString jsonDaLinha(const QList<Coluna>& colunas, const QString& prefixo, bool soChave);
 
-// Gatilhos do banco (nome -> SQL guardado em sqlite_master).
-QHash<QString, QString> gatilhosInstalados(QSqlDatabase& db);
+// Gatilhos do banco (nome -> SQL guardado em sqlite_master); `ok` false (e o
+// motivo em `erro`) quando não foram lidos.
+QHash<QString, QString> gatilhosInstalados(QSqlDatabase& db, bool* ok, QString* erro);
 // Deixa o gatilho `nome` com exatamente `sql` (vazio: sem gatilho). Só mexe no
 // esquema quando o texto guardado é outro, para que cada início não refaça
 // centenas de gatilhos iguais.

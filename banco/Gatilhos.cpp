@@ -1,16 +1,24 @@
 #include "DbLocal.h"
+#include "Sql.h"
 
-#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace DbLocal {
 
-QHash<QString, QString> gatilhosInstalados(QSqlDatabase& db)
+QHash<QString, QString> gatilhosInstalados(QSqlDatabase& db, bool* ok, QString* erro)
 {
     QHash<QString, QString> r;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")))
-        while (q.next())
-            r.insert(q.value(0).toString(), q.value(1).toString());
+    QString motivo;
+    const QList<QSqlRecord> linhas = Sql::linhas(db,
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"), {}, ok,
+        &motivo);
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler os gatilhos do banco de dados: ") + motivo;
+        return r;
+    }
+    for (const QSqlRecord& l : linhas)
+        r.insert(l.value(0).toString(), l.value(1).toString());
     return r;
 }
 

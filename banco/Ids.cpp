@@ -25,26 +25,55 @@ bool nomeDeTabelaValido(const QString& tabela)
     return re.match(tabela).hasMatch();
 }
 
-// Primeira coluna da primeira linha (nulo sem linha ou na falha). Um comando
-// guardado que falha é preparado de novo uma vez: a conexão pode ter sido
-// fechada e reaberta. Solta o comando no fim, para não segurar leitura aberta.
-QVariant consultar(const QString& sql, const QVariantList& valores)
+// Primeira coluna da primeira linha (nulo sem linha); `ok` false, com o motivo
+// em `erro`, quando não rodou. Um comando guardado que falha é preparado de novo
+// uma vez: a conexão pode ter sido fechada e reaberta. Solta o comando no fim,
+// para não segurar leitura aberta.
+QVariant consultar(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
+    *ok = false;
+    QString motivo;
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        QSqlQuery* q = Sql::preparada(sql, tentativa > 0);
+        QSqlQuery* q = Sql::preparada(sql, tentativa > 0, &motivo);
         if (!q)
-            return QVariant();
+            break;
         for (const QVariant& v : valores)
             q->addBindValue(v);
-        const bool ok = q->exec();
+        bool rodou = q->exec();
         QVariant v;
-        if (ok && q->next())
+        if (rodou && q->next())
             v = q->value(0);
+        else if (rodou && q->lastError().isValid())
+            rodou = false;
+        if (!rodou)
+            motivo = Sql::textoDoErro(*q);
         q->finish();
-        if (ok)
+        if (rodou) {
+            *ok = true;
             return v;
+        }
     }
+    if (erro)
+        *erro = motivo;
     return QVariant();
+}
+
+// Nenhum id sai: o motivo vai para o registro e para quem pediu.
+qint64 recusar(const QString& texto, QString* erro)
+{
+    qWarning().noquote() << "[DbLocal]" << texto;
+    if (erro)
+        *erro = texto;
+    return -1;
+}
+
+// Um id que sai sem o que já foi dado lido seria o de uma linha que já existe.
+qint64 naoLido(const QString& tabela, const QString& motivo, QString* erro)
+{
+    return recusar(QStringLiteral("Não foi possível ler os números de registro de %1 (%2). O "
+                                  "registro não foi gravado.")
+                       .arg(tabela, motivo),
+        erro);
 }
 
 } // namespace
@@ -68,41 +97,47 @@ qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro)
             *erro = QStringLiteral("Quantidade de números de registro inválida.");
         return -1;
     }
-    if (!nomeDeTabelaValido(tabela)) {
-        const QString texto
-            = QStringLiteral("Nome de tabela inválido para novo registro: \"%1\".").arg(tabela);
-        qWarning() << "[DbLocal]" << texto;
-        if (erro)
-            *erro = texto;
-        return -1;
-    }
+    if (!nomeDeTabelaValido(tabela))
+        return recusar(
+            QStringLiteral("Nome de tabela inválido para novo registro: \"%1\".").arg(tabela),
+            erro);
 
-    const qint64 n = computador();
+    bool lido = false;
+    QString motivo;
+    const QVariant estado
+        = consultar(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"),
+            {QStringLiteral("computador")}, &lido, &motivo);
+    if (!lido)
+        return naoLido(tabela, motivo, erro);
+    bool numero = false;
+    qint64 n = estado.toString().toLongLong(&numero, 10);
+    if (!numero)
+        n = 0;
     // O bloco do computador n vai de n × tamanho a (n + 1) × tamanho - 1: um
     // número fora disso passaria do maior id de 64 bits.
     constexpr qint64 maiorComputador = std::numeric_limits<qint64>::max() / tamanhoBlocoIds - 1;
-    if (n < 0 || n > maiorComputador) {
-        const QString texto = QStringLiteral("O número deste computador na rede do escritório "
-                                             "(%1) é inválido. O registro não foi gravado.")
-                                  .arg(n);
-        qWarning() << "[DbLocal]" << texto;
-        if (erro)
-            *erro = texto;
-        return -1;
-    }
+    if (n < 0 || n > maiorComputador)
+        return recusar(QStringLiteral("O número deste computador na rede do escritório "
+                                      "(%1) é inválido. O registro não foi gravado.")
+                           .arg(n),
+            erro);
     const qint64 baixo = n < 1 ? 1 : n * tamanhoBlocoIds;
     const qint64 alto = n < 1 ? tamanhoBlocoIds : baixo + tamanhoBlocoIds;
     qint64 candidato = baixo;
 
     const QVariant maior
         = consultar(QStringLiteral("SELECT MAX(id) FROM %1 WHERE id >= ? AND id < ?").arg(tabela),
-            {baixo, alto});
+            {baixo, alto}, &lido, &motivo);
+    if (!lido)
+        return naoLido(tabela, motivo, erro);
     if (!maior.isNull())
         candidato = std::max(maior.toLongLong() + 1, baixo);
 
     // proximo = alto quer dizer que o último id do bloco já saiu: vale como piso.
-    const QVariant proximo
-        = consultar(QStringLiteral("SELECT proximo FROM sync_ids WHERE tabela = ?"), {tabela});
+    const QVariant proximo = consultar(
+        QStringLiteral("SELECT proximo FROM sync_ids WHERE tabela = ?"), {tabela}, &lido, &motivo);
+    if (!lido)
+        return naoLido(tabela, motivo, erro);
     if (!proximo.isNull()) {
         const qint64 p = proximo.toLongLong();
         if (p >= baixo && p <= alto)
@@ -112,8 +147,11 @@ qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro)
     // Fora da rede, segue o maior id que a tabela já teve (ids dados pelo próprio
     // SQLite), mas só dentro do bloco: um número de outro computador não conta.
     if (n == 0) {
+        // Sem sqlite_sequence (nenhuma tabela AUTOINCREMENT no banco) não há o que
+        // seguir; os ids dados daqui já estão em sync_ids, lido acima.
         const QVariant seq
-            = consultar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {tabela});
+            = consultar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {tabela},
+                &lido, &motivo);
         if (!seq.isNull()) {
             const qint64 s = seq.toLongLong();
             if (s < alto)
@@ -121,20 +159,22 @@ qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro)
         }
     }
 
-    if (candidato > alto - quantos) {
-        const QString texto
-            = QStringLiteral("Acabaram os números de registro de %1 neste computador (de %2 a %3). "
-                             "O registro não foi gravado.")
-                  .arg(tabela, textoId(baixo), textoId(alto - 1));
-        qWarning() << "[DbLocal]" << texto;
-        if (erro)
-            *erro = texto;
-        return -1;
-    }
+    if (candidato > alto - quantos)
+        return recusar(
+            QStringLiteral("Acabaram os números de registro de %1 neste computador (de %2 a %3). "
+                           "O registro não foi gravado.")
+                .arg(tabela, textoId(baixo), textoId(alto - 1)),
+            erro);
 
+    // Sem o próximo anotado, a vez seguinte daria os mesmos números.
     consultar(QStringLiteral("INSERT INTO sync_ids (tabela, proximo) VALUES (?, ?) "
                              "ON CONFLICT(tabela) DO UPDATE SET proximo = excluded.proximo"),
-        {tabela, candidato + quantos});
+        {tabela, candidato + quantos}, &lido, &motivo);
+    if (!lido)
+        return recusar(QStringLiteral("Não foi possível anotar os números de registro de "
+                                      "%1 (%2). O registro não foi gravado.")
+                           .arg(tabela, motivo),
+            erro);
     return candidato;
 }
 
@@ -147,8 +187,12 @@ QString textoId(qint64 id)
 
 QString estadoSync(const QString& chave)
 {
-    const QVariant v
-        = consultar(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave});
+    bool lido = false;
+    QString motivo;
+    const QVariant v = consultar(
+        QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave}, &lido, &motivo);
+    if (!lido)
+        qWarning().noquote() << "[DbLocal] o estado" << chave << "não foi lido:" << motivo;
     return v.isNull() ? QString() : v.toString();
 }
 

@@ -1,7 +1,6 @@
 #include "DbLocal.h"
 #include "Sql.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 // Passos de migração 2 a 21 e 23 a 25 (o 22, dos modelos de documento, em MigracoesModelos.cpp). As
@@ -51,16 +50,18 @@ namespace DbLocal {
 bool adicionarColunaSeFaltar(QSqlDatabase& db, const QString& tabela, const QString& coluna,
     const QString& definicao, QString* erro)
 {
-    {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("PRAGMA table_info(") + tabela + QLatin1Char(')'))) {
-            const int campoNome = q.record().indexOf(QStringLiteral("name"));
-            while (q.next()) {
-                if (q.value(campoNome).toString() == coluna)
-                    return true;
-            }
-        }
+    bool ok = false;
+    QString motivo;
+    const QList<QSqlRecord> colunas = Sql::linhas(
+        db, QStringLiteral("PRAGMA table_info(") + tabela + QLatin1Char(')'), {}, &ok, &motivo);
+    if (!ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as colunas de %1: %2").arg(tabela, motivo);
+        return false;
     }
+    for (const QSqlRecord& c : colunas)
+        if (c.value(QStringLiteral("name")).toString() == coluna)
+            return true;
     return Sql::executar(db,
         QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD COLUMN ") + coluna
             + QLatin1Char(' ') + definicao,

@@ -108,14 +108,14 @@ bool montar(QString* erro)
     g_saida = Vistorias::criar(kContrato, QStringLiteral("saida"), erro);
     if (g_saida <= 0)
         return false;
-    for (const Vistorias::Comodo& c : Vistorias::comodos(g_saida))
+    for (const Vistorias::Comodo& c : Vistorias::comodos(g_saida, OkExigido(), nullptr))
         if (!Sql::executar(
                 QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) "
                                "VALUES (?, ?, ?, 1)"),
                 {g_saida, QStringLiteral("%1").arg(c.id, 16, 16, QLatin1Char('0')), c.id}, erro))
             return false;
     const QStringList fotos = Vistorias::fotosDoComodo(
-        g_entrada, Vistorias::comodos(g_entrada).first().id, OkExigido());
+        g_entrada, Vistorias::comodos(g_entrada, OkExigido(), nullptr).first().id, OkExigido());
     g_a = Vistorias::caminhoFoto(g_entrada, fotos.value(0), false);
     g_b = Vistorias::caminhoFoto(g_entrada, fotos.value(1), false);
     return true;
@@ -219,7 +219,7 @@ bool montarLaudo(QString* erro)
     if (!montar(erro))
         return false;
     // 200 fotos num cômodo da entrada, todas lendo o arquivo de verdade.
-    const qint64 idc = Vistorias::comodos(g_entrada).first().id;
+    const qint64 idc = Vistorias::comodos(g_entrada, OkExigido(), nullptr).first().id;
     const QString origem = Vistorias::caminhoFoto(
         g_entrada, Vistorias::fotosDoComodo(g_entrada, idc, OkExigido()).value(0), false);
     for (int f = 0; f < 196; ++f) {

@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "Sql.h"
 #include "VistoriaDialog.h"
 #include "Vistorias.h"
@@ -50,7 +51,7 @@ bool montar(QString* erro)
     if (g_saida <= 0)
         return false;
     g_editor = std::make_unique<VistoriaDialog>(nullptr, g_saida);
-    g_editor->preencherComodos(Vistorias::comodos(g_saida).value(0).id);
+    g_editor->preencherComodos(Vistorias::comodos(g_saida, OkExigido(), nullptr).value(0).id);
     auto* tabela = g_editor->findChild<QTableWidget*>(QStringLiteral("itens"));
     if (!tabela || tabela->rowCount() != kItens || tabela->columnCount() != 5) {
         *erro = QStringLiteral("o editor não mostrou os %1 itens com a entrada").arg(kItens);

@@ -259,9 +259,14 @@ void MainWindow::atualizarIdSistema()
 {
     bool ok = false;
     const QString id = JanelaDados::idSistema(&ok);
-    if (!ok)
+    if (!ok) {
+        // Não lido não é "pendente": quem lesse isso cadastraria o escritório de novo.
         qWarning() << "[MainWindow] não foi possível ler o ID do sistema";
-    if (!id.isEmpty()) {
+        rotuloIdSistema->setText(QStringLiteral("ID Sistema: (não foi possível ler)"));
+        rotuloIdSistema->setToolTip(
+            QStringLiteral("O ID Sistema guardado neste computador não pôde ser lido do banco "
+                           "de dados. Feche e abra o Vindara de novo."));
+    } else if (!id.isEmpty()) {
         rotuloIdSistema->setText(QStringLiteral("ID Sistema: ") + id);
         rotuloIdSistema->setToolTip(QStringLiteral(
             "A identificação deste Vindara (para o suporte e para recuperar o backup)"));

@@ -426,7 +426,10 @@ void MenuLateralPainel::marcar(const QString& nome)
 void MenuLateralPainel::atualizarCondominio()
 {
     bool ok = false;
-    temCondominio = JanelaDados::haCondominioAtivo(&ok);
+    const bool ha = JanelaDados::haCondominioAtivo(&ok);
+    // Sem a leitura, a seção fica à mão: a tela do condomínio diz o que não leu,
+    // em vez de a seção sumir como se não houvesse nenhum.
+    temCondominio = !ok || ha;
     if (!ok)
         qWarning() << "[MainWindow] não foi possível ver se há condomínio ativo";
     atualizarVisibilidade();

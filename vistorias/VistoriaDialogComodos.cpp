@@ -181,7 +181,16 @@ void VistoriaDialog::preencherComodos(qint64 idComodo)
         const QSignalBlocker bloqueio(m_comodos);
         m_comodos->clear();
         int atual = 0;
-        for (const Vistorias::Comodo& c : Vistorias::comodos(m_v.id)) {
+        bool lidos = false;
+        QString erro;
+        const QList<Vistorias::Comodo> comodos = Vistorias::comodos(m_v.id, &lidos, &erro);
+        // Sem os cômodos lidos, a lista não passa por vazia: preencherItens diz o motivo.
+        if (!lidos) {
+            auto* i = new QListWidgetItem(
+                QStringLiteral("Não foi possível ler os cômodos."), m_comodos);
+            i->setFlags(Qt::NoItemFlags);
+        }
+        for (const Vistorias::Comodo& c : comodos) {
             bool leu = false;
             const int fotos = int(Vistorias::fotosDoComodo(m_v.id, c.id, &leu).size());
             auto* i = new QListWidgetItem(!leu ? QStringLiteral("%1  (fotos não lidas)").arg(c.nome)
@@ -227,23 +236,26 @@ void VistoriaDialog::preencherItens()
     m_tituloComodo->setText(nome.isEmpty() ? QStringLiteral("Escolha um cômodo") : nome);
     const bool t = travada();
     const qint64 id = comodoAtual();
-    Vistorias::Comodo comodo;
-    for (const Vistorias::Comodo& c : Vistorias::comodos(m_v.id))
-        if (c.id == id)
-            comodo = c;
     const int colEstado = 1 + m_comparar;
     // Os estados da entrada numa leitura só, não um por item. Sem eles a coluna
-    // da entrada sairia em branco: a tabela fica vazia e o aviso diz por quê.
+    // da entrada sairia em branco; sem os cômodos, a tabela não teria o que
+    // mostrar: a tabela fica vazia e o aviso diz por quê.
     bool lido = true;
     QString erro;
     const QHash<QPair<QString, QString>, QString> naBase = m_comparar
         ? Vistorias::estadosNaBase(m_v.id_base, &lido, &erro)
         : QHash<QPair<QString, QString>, QString>();
+    const QList<Vistorias::Comodo> comodos
+        = lido ? Vistorias::comodos(m_v.id, &lido, &erro) : QList<Vistorias::Comodo>();
     if (!lido) {
         m_carregando = false;
         m_aviso->setText(erro.toHtmlEscaped());
         return;
     }
+    Vistorias::Comodo comodo;
+    for (const Vistorias::Comodo& c : comodos)
+        if (c.id == id)
+            comodo = c;
     const auto soLeitura = [](QTableWidgetItem* i) {
         i->setFlags(i->flags() & ~Qt::ItemIsEditable);
         return i;

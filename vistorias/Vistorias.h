@@ -65,8 +65,6 @@ bool salvar(const Vistoria& v, QString* erro = nullptr);
 // Os cômodos com os seus itens. `ok` falso quando uma das leituras falha (a lista
 // vem vazia, nunca com cômodos sem os itens que têm).
 QList<Comodo> comodos(qint64 idVistoria, bool* ok, QString* erro);
-// Para as telas, que mostram o que leram: uma falha vai para o registro.
-QList<Comodo> comodos(qint64 idVistoria);
 // Quantos cômodos tem cada vistoria do contrato, numa leitura.
 QHash<qint64, int> contagemDeComodos(qint64 idContrato, bool* ok);
 // O imóvel do contrato (0 quando não há); `ok` falso quando não deu para ler.

@@ -117,16 +117,6 @@ bool salvar(const Vistoria& v, QString* erro)
         erro);
 }
 
-QList<Comodo> comodos(qint64 idVistoria)
-{
-    bool ok = false;
-    QString erro;
-    const QList<Comodo> r = comodos(idVistoria, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Vistorias]" << erro;
-    return r;
-}
-
 QList<Comodo> comodos(qint64 idVistoria, bool* ok, QString* erro)
 {
     QString e;

@@ -84,8 +84,6 @@ const QList<Par>& formas();
 const QList<Par>& categorias();
 QString rotuloForma(const QString& codigo);
 QString rotuloCategoria(const QString& codigo);
-// O nome para mostrar; vazio sem a pessoa (ou na falha).
-QString nomePessoa(qint64 id);
 // O contrato ativo mais novo (pelo início) do imóvel, a sugestão do formulário;
 // 0 sem nenhum. `ok` false (e 0) quando a leitura falhou.
 qint64 contratoAtivo(qint64 idImovel, bool* ok);

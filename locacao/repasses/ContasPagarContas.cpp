@@ -399,20 +399,6 @@ QString rotuloCategoria(const QString& codigo)
     return rotulo(categorias(), codigo);
 }
 
-QString nomePessoa(qint64 id)
-{
-    if (id <= 0)
-        return {};
-    bool ok = false;
-    QString erro;
-    const QString nome
-        = Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, &ok, &erro)
-              .toString();
-    if (!ok)
-        qWarning().noquote() << "[ContasPagar] nome da pessoa" << id << "não lido:" << erro;
-    return nome;
-}
-
 qint64 contratoAtivo(qint64 idImovel, bool* ok)
 {
     QString erro;

@@ -3,6 +3,7 @@
 #include "BancoAntigo.h"
 #include "DbLocal.h"
 #include "Descritor.h"
+#include "PragmaNegado.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -251,7 +253,9 @@ private slots:
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
                 db.setDatabaseName(copia);
                 QVERIFY(db.open());
-                QCOMPARE(DbLocal::versao(db), copiaDaVersao);
+                bool lida = false;
+                QCOMPARE(DbLocal::versao(db, &lida), copiaDaVersao);
+                QVERIFY(lida);
                 db.close();
             }
             QSqlDatabase::removeDatabase(nome);
@@ -347,6 +351,99 @@ private slots:
         QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema);
         QSqlDatabase::database().close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+
+    // Uma versão que não se lê não é 0: a abertura para, com o motivo, sem
+    // copiar nem rodar passo nenhum, e a versão gravada fica.
+    void versaoQueNaoLeNaoMigra_data()
+    {
+        QTest::addColumn<int>("versaoArquivo");
+        QTest::addColumn<int>("negarDepoisDoPasso"); // 0: desde o começo da abertura
+        QTest::addColumn<QString>("diz");
+        QTest::newRow("banco em dia")
+            << DbLocal::versaoEsquema << 0 << "Não foi possível ler a versão do banco de dados: ";
+        QTest::newRow("dentro do passo")
+            << DbLocal::versaoEsquema - 2 << DbLocal::versaoEsquema - 1
+            << QStringLiteral("Falha ao atualizar o banco para a versão %1")
+                   .arg(DbLocal::versaoEsquema);
+    }
+
+    void versaoQueNaoLeNaoMigra()
+    {
+        QFETCH(int, versaoArquivo);
+        QFETCH(int, negarDepoisDoPasso);
+        QFETCH(QString, diz);
+        Apoio::PastaTeste pasta;
+        QString erro;
+        QVERIFY2(
+            BancoAntigo::montar(DbLocal::caminhoBanco(), versaoArquivo, &erro), qPrintable(erro));
+        const QStringList copiasAntes = QDir(DbLocal::pastaBackup()).entryList(QDir::Files);
+        BancoAntigo::FecharAoSair fechar;
+        std::optional<PragmaNegado> negado;
+        QList<int> rodaram;
+        QList<DbLocal::PassoMigracao> passos = DbLocal::passosMigracao();
+        for (DbLocal::PassoMigracao& p : passos) {
+            const auto operacao = p.operacao;
+            const int versao = p.versao;
+            p.operacao = [&, operacao, versao](QSqlDatabase& db, QString* e) {
+                rodaram << versao;
+                if (!operacao(db, e))
+                    return false;
+                if (versao == negarDepoisDoPasso)
+                    negado.emplace(db, "user_version");
+                return true;
+            };
+        }
+        QVERIFY2(DbLocal::abrirSemGravar(&erro), qPrintable(erro));
+        if (negarDepoisDoPasso == 0)
+            negado.emplace(QSqlDatabase::database(), "user_version");
+        QVERIFY(negado || negarDepoisDoPasso > 0);
+        QVERIFY(!DbLocal::concluirAbertura(&erro, passos));
+        QVERIFY2(erro.contains(diz), qPrintable(erro));
+        QVERIFY2(erro.contains(QStringLiteral("Não foi possível ler a versão do banco de dados")),
+            qPrintable(erro));
+        QVERIFY(negado);
+        negado.reset();
+        const int esperada = negarDepoisDoPasso > 0 ? negarDepoisDoPasso : versaoArquivo;
+        QCOMPARE(valorDe(QStringLiteral("PRAGMA user_version")).toInt(), esperada);
+        QVERIFY(!rodaram.contains(esperada + 1));
+        if (negarDepoisDoPasso == 0)
+            QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files), copiasAntes);
+    }
+
+    // As colunas que os gatilhos da rede e do histórico copiam: sem lê-las, a
+    // abertura para; os gatilhos feitos sem elas deixariam mudanças de fora.
+    void colunasQueNaoLeemParamAAbertura_data()
+    {
+        QTest::addColumn<QByteArray>("tabela");
+        QTest::addColumn<QString>("diz");
+        QTest::newRow("rede") << QByteArray("pessoas")
+                              << "Não foi possível ler as colunas de pessoas para a rede";
+        QTest::newRow("histórico") << QByteArray(
+            "atividades") << "Não foi possível ler as colunas de atividades para o histórico";
+        QTest::newRow("mudanças") << QByteArray("sync_mudancas")
+                                  << "Não foi possível ler as colunas de sync_mudancas: ";
+    }
+
+    void colunasQueNaoLeemParamAAbertura()
+    {
+        QFETCH(QByteArray, tabela);
+        QFETCH(QString, diz);
+        Apoio::PastaTeste pasta;
+        QString erro;
+        QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), DbLocal::versaoEsquema, &erro),
+            qPrintable(erro));
+        {
+            BancoAntigo::FecharAoSair fechar;
+            QVERIFY2(DbLocal::abrirSemGravar(&erro), qPrintable(erro));
+            PragmaNegado negado(QSqlDatabase::database(), "table_info", tabela);
+            QVERIFY(negado.ligado());
+            QVERIFY(!DbLocal::concluirAbertura(&erro));
+            QVERIFY2(erro.contains(diz), qPrintable(erro));
+        }
+        BancoAntigo::FecharAoSair fechar;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QVERIFY(gatilhos().contains(QStringLiteral("sync_pessoas_i")));
     }
 
     void reabrirNaoMigraDeNovo()

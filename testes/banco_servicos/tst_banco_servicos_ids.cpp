@@ -34,6 +34,8 @@ private slots:
     void chamadasSeguidasNaoRepetem();
     void variosDeUmaVez();
     void conexaoReaberta();
+    void leituraQueFalhaNaoDaId_data();
+    void leituraQueFalhaNaoDaId();
     void blocoEsgotado_data();
     void blocoEsgotado();
     void esgotadoRecusadoComCaptura();
@@ -160,10 +162,55 @@ void TesteIds::conexaoReaberta()
     QCOMPARE(DbLocal::novoId("pessoas"), 42);
     QSqlDatabase db = QSqlDatabase::database();
     db.close();
-    QCOMPARE(DbLocal::novoId("pessoas"), 1); // fechado: só o piso do bloco, nada gravado
+    QString erro;
+    QCOMPARE(DbLocal::novoId("pessoas", &erro), -1); // fechado: nada lido, nenhum id
+    QVERIFY2(erro.startsWith("Não foi possível ler os números de registro de pessoas"),
+        qPrintable(erro));
     QVERIFY(db.open());
     QCOMPARE(DbLocal::novoId("pessoas"), 43);
     QCOMPARE(DbLocal::computador(), 0);
+}
+
+// Sem ler o que já foi dado (ou sem anotar o que sai) o id seria o de uma linha
+// que existe ou de uma faixa já dada: nenhum id sai, e o motivo diz por quê.
+void TesteIds::leituraQueFalhaNaoDaId_data()
+{
+    QTest::addColumn<QString>("computador");
+    QTest::addColumn<QStringList>("estrago");
+    QTest::addColumn<QString>("diz");
+    const QString ler = "Não foi possível ler os números de registro de pessoas (";
+    QTest::newRow("números anotados")
+        << "0" << QStringList{"ALTER TABLE sync_ids RENAME TO sync_ids_fora"} << ler;
+    QTest::newRow("número do computador")
+        << "3" << QStringList{"ALTER TABLE sync_estado RENAME TO sync_estado_fora"} << ler;
+    QTest::newRow("anotar o próximo")
+        << "0"
+        << QStringList{"CREATE TRIGGER sem_anotar_i BEFORE INSERT ON sync_ids BEGIN "
+                       "SELECT RAISE(ABORT, 'disco cheio'); END",
+               "CREATE TRIGGER sem_anotar_u BEFORE UPDATE ON sync_ids BEGIN "
+               "SELECT RAISE(ABORT, 'disco cheio'); END"}
+        << "Não foi possível anotar os números de registro de pessoas (";
+}
+
+void TesteIds::leituraQueFalhaNaoDaId()
+{
+    QFETCH(QString, computador);
+    QFETCH(QStringList, estrago);
+    QFETCH(QString, diz);
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QVERIFY(
+        Apoio::sql("UPDATE sync_estado SET valor = ? WHERE chave = 'computador'", {computador}));
+    const qint64 base = computador.toLongLong() * DbLocal::tamanhoBlocoIds;
+    QVERIFY(Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (?, 'a')", {base + 41}));
+    // Uma faixa dada e ainda não gravada: só sync_ids sabe dela.
+    QCOMPARE(DbLocal::novosIds("pessoas", 5), base + 42);
+    for (const QString& c : estrago)
+        QVERIFY(sql(c));
+    QString erro;
+    QCOMPARE(DbLocal::novosIds("pessoas", 5, &erro), -1);
+    QVERIFY2(erro.startsWith(diz), qPrintable(erro));
+    QVERIFY2(erro.endsWith("O registro não foi gravado."), qPrintable(erro));
 }
 
 void TesteIds::blocoEsgotado_data()

@@ -38,6 +38,22 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("VND-123"));
     }
 
+    // Um ID que não se leu não vira "cadastro pendente".
+    void idSistemaNaoLido()
+    {
+        QVERIFY(Apoio::sql(QStringLiteral(
+            "INSERT INTO meu_cadastro (id, nome, id_sistema) VALUES (1, 'Imob', 'VND-123')")));
+        MainWindow w;
+        w.show();
+        auto* rotulo = w.findChild<QLabel*>(QStringLiteral("rotuloIdSistema"));
+        auto* copiar = w.findChild<QToolButton*>(QStringLiteral("botaoCopiarId"));
+        QCOMPARE(rotulo->text(), QStringLiteral("ID Sistema: VND-123"));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("id_sistema")));
+        w.atualizarIdSistema();
+        QCOMPARE(rotulo->text(), QStringLiteral("ID Sistema: (não foi possível ler)"));
+        QVERIFY(!copiar->isVisible());
+    }
+
     void textoDosPix_data()
     {
         QTest::addColumn<int>("quantidade");

@@ -220,6 +220,20 @@ private slots:
         QVERIFY(w.menuLateral()->botao(QStringLiteral("Condomínio"))->isVisible());
     }
 
+    // Um condomínio que não se pôde procurar não tira a seção do menu.
+    void condominioNaoLidoFicaNoMenu()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Condomínio"))->isVisible());
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE grupos RENAME TO grupos_fora")));
+        w.menuLateral()->atualizarCondominio();
+        QVERIFY(w.menuLateral()->botao(QStringLiteral("Condomínio"))->isVisible());
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE grupos_fora RENAME TO grupos")));
+        w.menuLateral()->atualizarCondominio();
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Condomínio"))->isVisible());
+    }
+
     void configuracoesNoMenuDoLado()
     {
         MainWindow w;

@@ -236,7 +236,10 @@ class TstVistoriasCampo : public QObject
         return std::make_unique<Celular>(
             m_sim.get(), VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id, OkExigido())));
     }
-    qint64 primeiroComodo(qint64 id) { return Vistorias::comodos(id).value(0).id; }
+    qint64 primeiroComodo(qint64 id)
+    {
+        return Vistorias::comodos(id, OkExigido(), nullptr).value(0).id;
+    }
     // Uma entrada posta direto no registro do serviço, com o número dado.
     void servir(const QVariant& seq, const QString& id, const QByteArray& envelope,
         const QString& tipo = QStringLiteral("dados"))
@@ -780,7 +783,7 @@ private slots:
             }(),
             &e);
         QVERIFY2(!f1.isEmpty() && !f2.isEmpty(), qPrintable(e));
-        Vistorias::Comodo c = Vistorias::comodos(m_id).first();
+        Vistorias::Comodo c = Vistorias::comodos(m_id, OkExigido(), nullptr).first();
         Vistorias::Item item = c.itens.first();
         item.estado = QStringLiteral("bom");
         QVERIFY(Vistorias::salvarItem(item));
@@ -822,7 +825,7 @@ private slots:
             QStringLiteral("Casa do teste - Rua das Flores, 12 - Centro - Florianópolis/SC"));
         QVERIFY(!v.contains("acompanhante") && !v.contains("concluida"));
         const QJsonArray comodos = p.value("comodos").toArray();
-        QCOMPARE(comodos.size(), Vistorias::comodos(saida).size());
+        QCOMPARE(comodos.size(), Vistorias::comodos(saida, OkExigido(), nullptr).size());
         const QJsonObject primeiro = comodos.first().toObject();
         QCOMPARE(primeiro.value("nome").toString(), c.nome);
         QCOMPARE(
@@ -897,7 +900,7 @@ private slots:
         QCOMPARE(v.leitura_agua, QStringLiteral("123"));
         QCOMPARE(v.chaves, QString());
         QCOMPARE(Vistorias::fotosDoComodo(m_id, sala, OkExigido()).size(), 1);
-        const auto comodos = Vistorias::comodos(m_id);
+        const auto comodos = Vistorias::comodos(m_id, OkExigido(), nullptr);
         QCOMPARE(comodos.last().nome, QStringLiteral("Varanda"));
         QCOMPARE(comodos.last().itens.size(), 1);
         QCOMPARE(comodos.last().itens.first().nome, QStringLiteral("Rede"));
@@ -918,8 +921,10 @@ private slots:
         const Fim g = receber(m_id);
         QCOMPARE(g.r.itens, 1);
         QCOMPARE(g.r.comodosNovos, 0);
-        QCOMPARE(Vistorias::comodos(m_id).last().itens.first().observacao, QStringLiteral("nova"));
-        QCOMPARE(Vistorias::comodos(m_id).last().itens.first().nome, QStringLiteral("Rede"));
+        QCOMPARE(Vistorias::comodos(m_id, OkExigido(), nullptr).last().itens.first().observacao,
+            QStringLiteral("nova"));
+        QCOMPARE(Vistorias::comodos(m_id, OkExigido(), nullptr).last().itens.first().nome,
+            QStringLiteral("Rede"));
     }
 
     // A foto vem em duas metades, em qualquer ordem: entra uma vez, ligada ao
@@ -994,13 +999,14 @@ private slots:
         auto cel = celular();
         const qint64 outra = Vistorias::criar(5, QStringLiteral("intermediaria"));
         const qint64 alheio = primeiroComodo(outra);
-        const Vistorias::Item item = Vistorias::comodos(m_id).first().itens.first();
+        const Vistorias::Item item
+            = Vistorias::comodos(m_id, OkExigido(), nullptr).first().itens.first();
         const qint64 sala = primeiroComodo(m_id);
         Vistorias::Item comEstado = item;
         comEstado.estado = QStringLiteral("bom");
         comEstado.observacao = QStringLiteral("antes");
         QVERIFY(Vistorias::salvarItem(comEstado));
-        const int antes = Vistorias::comodos(m_id).size();
+        const int antes = Vistorias::comodos(m_id, OkExigido(), nullptr).size();
         const QString longo(70, QLatin1Char('L'));
         const QList<QJsonObject> envios{
             {{"tipo", "comodo"}, {"id_comodo", "p1"}, {"comodo_nome", "   "}},
@@ -1023,7 +1029,7 @@ private slots:
         QCOMPARE(f.r.naoLidos, 2);
         // A entrada com estado inválido ainda salva (conta), mas nada muda.
         QCOMPARE(f.r.itens, 2);
-        const auto comodos = Vistorias::comodos(m_id);
+        const auto comodos = Vistorias::comodos(m_id, OkExigido(), nullptr);
         QCOMPARE(comodos.size(), antes + 2);
         QCOMPARE(comodos.at(antes).nome, QStringLiteral("Cômodo novo"));
         QCOMPARE(comodos.at(antes).itens.size(), 1);
@@ -1031,7 +1037,8 @@ private slots:
         QCOMPARE(comodos.at(antes + 1).nome, QString(60, QLatin1Char('L')));
         QCOMPARE(comodos.first().itens.first().estado, QStringLiteral("bom"));
         QCOMPARE(comodos.first().itens.first().nome, item.nome);
-        QCOMPARE(Vistorias::comodos(outra).first().itens.first().estado, QString());
+        QCOMPARE(Vistorias::comodos(outra, OkExigido(), nullptr).first().itens.first().estado,
+            QString());
 
         // Estado vazio limpa; o cômodo provisório apagado no editor volta como novo.
         QString erroComodo;
@@ -1047,10 +1054,11 @@ private slots:
         QVERIFY(f.ok);
         QCOMPARE(f.r.comodosNovos, 1);
         QCOMPARE(f.r.itens, 1);
-        QCOMPARE(Vistorias::comodos(m_id).first().itens.first().estado, QString());
         QCOMPARE(
-            Vistorias::comodos(m_id).first().itens.first().observacao, QStringLiteral("antes"));
-        QCOMPARE(Vistorias::comodos(m_id).last().itens.size(), 0);
+            Vistorias::comodos(m_id, OkExigido(), nullptr).first().itens.first().estado, QString());
+        QCOMPARE(Vistorias::comodos(m_id, OkExigido(), nullptr).first().itens.first().observacao,
+            QStringLiteral("antes"));
+        QCOMPARE(Vistorias::comodos(m_id, OkExigido(), nullptr).last().itens.size(), 0);
     }
 
     // O serviço que manda de novo o que já entrou (o mesmo envelope com o
@@ -1090,7 +1098,7 @@ private slots:
         QVERIFY(abrirSessao(m_id));
         auto cel = celular();
         const qint64 sala = primeiroComodo(m_id);
-        Vistorias::Item item = Vistorias::comodos(m_id).first().itens.first();
+        Vistorias::Item item = Vistorias::comodos(m_id, OkExigido(), nullptr).first().itens.first();
         const QByteArray envelope = Celular::fechar(cel->chave(), cel->rotulo("i1"),
             json({{"tipo", "item"}, {"id_comodo", sala}, {"id_item", item.id}, {"estado", "ruim"},
                 {"observacao", "riscado depois"}}));
@@ -1132,7 +1140,8 @@ private slots:
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(f.r.itens, 0);
         QCOMPARE(VistoriaCampo::resumo(f.r), resumo);
-        const Vistorias::Item agora = Vistorias::comodos(m_id).first().itens.first();
+        const Vistorias::Item agora
+            = Vistorias::comodos(m_id, OkExigido(), nullptr).first().itens.first();
         QCOMPARE(agora.estado, QStringLiteral("bom"));
         QCOMPARE(agora.observacao, QStringLiteral("consertado"));
         QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq >= 4);
@@ -1153,11 +1162,11 @@ private slots:
                 Celular::fechar(cel->chave(), cel->rotulo(ids.at(i)),
                     json({{"tipo", "comodo"}, {"id_comodo", QStringLiteral("p%1").arg(i)},
                         {"comodo_nome", ids.at(i).left(20)}})));
-        const int antes = Vistorias::comodos(m_id).size();
+        const int antes = Vistorias::comodos(m_id, OkExigido(), nullptr).size();
         const Fim f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(f.r.comodosNovos, 2);
-        QCOMPARE(Vistorias::comodos(m_id).size(), antes + 2);
+        QCOMPARE(Vistorias::comodos(m_id, OkExigido(), nullptr).size(), antes + 2);
         QCOMPARE(VistoriaCampo::resumo(f.r),
             QStringLiteral("Chegaram do celular: 2 cômodos novos. 3 envio(s) não puderam ser "
                            "lidos: \"a/b\" (nome de envio inválido); \"..\" (nome de envio "
@@ -1197,7 +1206,7 @@ private slots:
                 {"item_nome", "Porta"}}
             : QJsonObject{{"tipo", "comodo"}, {"id_comodo", "p1"}, {"comodo_nome", "Varanda"}};
         QCOMPARE(cel->enviarJson("e1", o), 201);
-        const auto antes = Vistorias::comodos(m_id);
+        const auto antes = Vistorias::comodos(m_id, OkExigido(), nullptr);
         QVERIFY(sql("ALTER TABLE vistoria_campo_ids RENAME TO ids_fora"));
         Fim f = receber(m_id);
         QVERIFY(sql("ALTER TABLE ids_fora RENAME TO vistoria_campo_ids"));
@@ -1205,7 +1214,7 @@ private slots:
         QVERIFY2(f.erro.startsWith(QStringLiteral("Não consegui ler a vistoria para aplicar o que "
                                                   "veio do celular: ")),
             qPrintable(f.erro));
-        const auto depois = Vistorias::comodos(m_id);
+        const auto depois = Vistorias::comodos(m_id, OkExigido(), nullptr);
         QCOMPARE(depois.size(), antes.size());
         QCOMPARE(depois.first().itens.size(), antes.first().itens.size());
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_aplicadas").toInt(), 0);
@@ -1213,8 +1222,9 @@ private slots:
         // Com o banco de volta, entra uma vez.
         f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
-        QCOMPARE(Vistorias::comodos(m_id).size(), antes.size() + (doItem ? 0 : 1));
-        QCOMPARE(Vistorias::comodos(m_id).first().itens.size(),
+        QCOMPARE(
+            Vistorias::comodos(m_id, OkExigido(), nullptr).size(), antes.size() + (doItem ? 0 : 1));
+        QCOMPARE(Vistorias::comodos(m_id, OkExigido(), nullptr).first().itens.size(),
             antes.first().itens.size() + (doItem ? 1 : 0));
     }
 
@@ -1232,7 +1242,7 @@ private slots:
         QFETCH(int, escrita);
         QVERIFY(abrirSessao(m_id));
         auto cel = celular();
-        const int antes = Vistorias::comodos(m_id).size();
+        const int antes = Vistorias::comodos(m_id, OkExigido(), nullptr).size();
         constexpr int n = 15;
         for (int i = 0; i < n; ++i) {
             const QString p = QStringLiteral("p%1").arg(i);
@@ -1249,7 +1259,7 @@ private slots:
         QCOMPARE(receberNoutroProcesso(escrita), 9);
         // Nada pela metade: cada entrada com marca tem o seu id mapeado e o que
         // ela criou; nada criado sem marca.
-        const int comodosNovos = Vistorias::comodos(m_id).size() - antes;
+        const int comodosNovos = Vistorias::comodos(m_id, OkExigido(), nullptr).size() - antes;
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_aplicadas WHERE id_entrada LIKE "
                        "'c%'")
                      .toInt(),
@@ -1272,7 +1282,7 @@ private slots:
         const Fim f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(f.r.jaAplicados + f.r.comodosNovos + f.r.itens, 2 * n);
-        const auto comodos = Vistorias::comodos(m_id);
+        const auto comodos = Vistorias::comodos(m_id, OkExigido(), nullptr);
         QCOMPARE(comodos.size(), antes + n);
         QSet<QString> nomes;
         for (int i = antes; i < comodos.size(); ++i) {

@@ -15,7 +15,7 @@ namespace {
 QStringList nomesDosComodos(qint64 idVistoria)
 {
     QStringList r;
-    for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria))
+    for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria, OkExigido(), nullptr))
         r << c.nome;
     return r;
 }
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(v.data, QDate::currentDate());
         QCOMPARE(v.id_base, 0);
         // Cada cômodo com os seus itens, na ordem 1..n.
-        for (const Vistorias::Comodo& c : Vistorias::comodos(id)) {
+        for (const Vistorias::Comodo& c : Vistorias::comodos(id, OkExigido(), nullptr)) {
             QStringList itens;
             for (const Vistorias::Item& i : c.itens)
                 itens << i.nome;
@@ -158,7 +158,8 @@ private slots:
         cab.vistoriador = QStringLiteral("  Ana  ");
         cab.leitura_agua = QStringLiteral("123");
         QVERIFY(Vistorias::salvar(cab));
-        Vistorias::Item piso = Vistorias::comodos(entrada).first().itens.first();
+        Vistorias::Item piso
+            = Vistorias::comodos(entrada, OkExigido(), nullptr).first().itens.first();
         QCOMPARE(piso.nome, QStringLiteral("Piso"));
         piso.estado = QStringLiteral("bom");
         piso.observacao = QStringLiteral("riscos leves");
@@ -174,7 +175,8 @@ private slots:
         QCOMPARE(
             Vistorias::carregar(entrada, OkExigido(), nullptr).vistoriador, QStringLiteral("Ana"));
         QCOMPARE(nomesDosComodos(saida), nomesDosComodos(entrada));
-        const Vistorias::Item copia = Vistorias::comodos(saida).first().itens.first();
+        const Vistorias::Item copia
+            = Vistorias::comodos(saida, OkExigido(), nullptr).first().itens.first();
         QCOMPARE(copia.nome, QStringLiteral("Piso"));
         QCOMPARE(copia.estado, QStringLiteral("bom"));
         QCOMPARE(copia.observacao, QStringLiteral("riscos leves"));
@@ -268,7 +270,7 @@ private slots:
         const qint64 s = Vistorias::criar(5, QStringLiteral("saida"));
         QVERIFY(s > 0);
         Vistorias::Item teto;
-        const QList<Vistorias::Comodo> cs = Vistorias::comodos(s);
+        const QList<Vistorias::Comodo> cs = Vistorias::comodos(s, OkExigido(), nullptr);
         for (const Vistorias::Item& i : cs.first().itens)
             if (i.nome == QLatin1String("Teto"))
                 teto = i;
@@ -322,7 +324,7 @@ private slots:
     {
         QVERIFY(ApoioVistorias::contrato(5, 50));
         const qint64 id = Vistorias::criar(5, QStringLiteral("saida"));
-        const qint64 sala = Vistorias::comodos(id).first().id;
+        const qint64 sala = Vistorias::comodos(id, OkExigido(), nullptr).first().id;
         const QString foto = QStringLiteral("0123456789abcdef");
         QVERIFY(sql("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) VALUES (?, ?, "
                     "?, 1)",

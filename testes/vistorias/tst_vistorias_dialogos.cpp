@@ -145,6 +145,39 @@ private slots:
         QCOMPARE(d.findChild<QTableWidget*>(QStringLiteral("itens"))->rowCount(), 0);
     }
 
+    // Cômodos ou itens que não se leem não deixam a vistoria vazia: a lista diz
+    // que não leu e o aviso, o motivo; a tabela não mostra itens de ninguém.
+    void comodosQueNaoLeem_data()
+    {
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<int>("linhasDaLista");
+        QTest::newRow("cômodos") << "ALTER TABLE vistoria_comodos RENAME TO vistoria_comodos_fora"
+                                 << "Não consegui ler os cômodos da vistoria: " << 1;
+        QTest::newRow("itens") << "ALTER TABLE vistoria_itens RENAME TO vistoria_itens_fora"
+                               << "Não consegui ler os itens da vistoria: " << 1;
+    }
+
+    void comodosQueNaoLeem()
+    {
+        QFETCH(QString, estrago);
+        QFETCH(QString, motivo);
+        QFETCH(int, linhasDaLista);
+        VistoriaDialog d(nullptr, m_entrada);
+        auto* lista = d.findChild<QListWidget*>(QStringLiteral("comodos"));
+        auto* itens = d.findChild<QTableWidget*>(QStringLiteral("itens"));
+        QVERIFY(lista->count() > 0);
+        QVERIFY(itens->rowCount() > 0);
+        QVERIFY(sql(estrago));
+        d.preencherComodos(0);
+        const QString aviso = d.findChild<QLabel*>(QStringLiteral("aviso"))->text();
+        QVERIFY2(aviso.startsWith(motivo), qPrintable(aviso));
+        QCOMPARE(lista->count(), linhasDaLista);
+        QCOMPARE(lista->item(0)->text(), QStringLiteral("Não foi possível ler os cômodos."));
+        QCOMPARE(lista->item(0)->flags(), Qt::NoItemFlags);
+        QCOMPARE(itens->rowCount(), 0);
+    }
+
     // A saída sem base tem as três colunas da entrada e grava o estado e a
     // observação nelas; a entrada grava sempre reparo 0.
     void saidaSemBaseTresColunas_data()
@@ -330,8 +363,8 @@ private slots:
     {
         const QString orig = QDir(m_banco->pasta().raiz()).filePath(QStringLiteral("a.png"));
         QVERIFY(ApoioVistorias::imagem(1).save(orig, "png"));
-        const QString fa
-            = Vistorias::adicionarFoto(m_entrada, Vistorias::comodos(m_entrada).first().id, orig);
+        const QString fa = Vistorias::adicionarFoto(
+            m_entrada, Vistorias::comodos(m_entrada, OkExigido(), nullptr).first().id, orig);
         QVERIFY(!fa.isEmpty());
         const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
         ComparacaoDialog d(nullptr, saida);
@@ -347,8 +380,8 @@ private slots:
 
         // Com a foto da saída julgada, não pergunta.
         QVERIFY(ApoioVistorias::imagem(2).save(orig, "png"));
-        const QString fs
-            = Vistorias::adicionarFoto(saida, Vistorias::comodos(saida).first().id, orig);
+        const QString fs = Vistorias::adicionarFoto(
+            saida, Vistorias::comodos(saida, OkExigido(), nullptr).first().id, orig);
         Vistorias::Par p = ApoioVistorias::pares(saida).first();
         QCOMPARE(p.foto_saida, fs);
         p.resultado = QStringLiteral("igual");

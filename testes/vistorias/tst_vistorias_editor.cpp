@@ -3,6 +3,7 @@
 #include "CampoValor.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "Usuarios.h"
 #include "VistoriaDialog.h"
@@ -68,7 +69,7 @@ class TstVistoriasEditor : public QObject
     // A saída com base, a entrada tendo "Bom" em todos os itens da sala.
     qint64 saidaComBase()
     {
-        const QList<Vistorias::Comodo> cs = Vistorias::comodos(m_entrada);
+        const QList<Vistorias::Comodo> cs = Vistorias::comodos(m_entrada, OkExigido(), nullptr);
         for (const Vistorias::Item& i : cs.first().itens)
             if (!Vistorias::salvarItem({i.id, i.nome, QStringLiteral("bom"), {}, 0}))
                 return 0;
@@ -111,7 +112,7 @@ private slots:
         for (int c = 0; c < t->columnCount(); ++c)
             cabecalhos << t->horizontalHeaderItem(c)->text();
         QCOMPARE(cabecalhos, QStringList({"Vistoria", "Data", "Cômodos", "Situação"}));
-        const int comodos = Vistorias::comodos(m_entrada).size();
+        const int comodos = Vistorias::comodos(m_entrada, OkExigido(), nullptr).size();
         QVERIFY(comodos > 2);
         QCOMPARE(t->rowCount(), 2);
         QStringList linhas;
@@ -199,8 +200,8 @@ private slots:
         QFETCH(int, nivel);
         QFETCH(bool, apaga);
         Usuarios::definirAtual(usuario(nivel));
-        const QString foto = Vistorias::adicionarFoto(
-            m_entrada, Vistorias::comodos(m_entrada).first().id, origem("a.png", 1));
+        const QString foto = Vistorias::adicionarFoto(m_entrada,
+            Vistorias::comodos(m_entrada, OkExigido(), nullptr).first().id, origem("a.png", 1));
         QVERIFY(!foto.isEmpty());
         VistoriasDialog d(nullptr, 5);
         d.findChild<QTableWidget*>(QStringLiteral("vistorias"))->selectRow(0);
@@ -265,8 +266,9 @@ private slots:
     {
         const qint64 saida = saidaComBase();
         QVERIFY(saida > 0);
-        const qint64 sala = Vistorias::comodos(saida).first().id;
-        const QList<Vistorias::Item> itens = Vistorias::comodos(saida).first().itens;
+        const qint64 sala = Vistorias::comodos(saida, OkExigido(), nullptr).first().id;
+        const QList<Vistorias::Item> itens
+            = Vistorias::comodos(saida, OkExigido(), nullptr).first().itens;
         QVERIFY(itens.size() >= 6);
         const QStringList estados{"novo", "bom", "regular", "ruim", "nao_tem", ""};
         for (int k = 0; k < estados.size(); ++k)
@@ -318,7 +320,7 @@ private slots:
     {
         const qint64 saida = saidaComBase();
         QVERIFY(saida > 0);
-        Vistorias::Item i = Vistorias::comodos(saida).first().itens.first();
+        Vistorias::Item i = Vistorias::comodos(saida, OkExigido(), nullptr).first().itens.first();
         i.valor_reparo = 9999999;
         QVERIFY(Vistorias::salvarItem(i));
         VistoriaDialog d(nullptr, saida);
@@ -371,7 +373,8 @@ private slots:
     // Um estado fora dos seis mostra "—" e só muda quando a linha se grava.
     void estadoDesconhecido()
     {
-        const Vistorias::Item i = Vistorias::comodos(m_entrada).first().itens.first();
+        const Vistorias::Item i
+            = Vistorias::comodos(m_entrada, OkExigido(), nullptr).first().itens.first();
         QVERIFY(Vistorias::salvarItem({i.id, i.nome, QStringLiteral("otimo"), {}, 0}));
         VistoriaDialog d(nullptr, m_entrada);
         auto* t = d.findChild<QTableWidget*>(QStringLiteral("itens"));
@@ -445,8 +448,8 @@ private slots:
         Modais::botao(&d, QStringLiteral("▲"))->click();
         QCOMPARE(nomesDaLista(lista).at(antes.size() - 1), QStringLiteral("Varanda"));
         QCOMPARE(d.nomeComodoAtual(), QStringLiteral("Varanda"));
-        QCOMPARE(
-            Vistorias::comodos(m_entrada).at(antes.size() - 1).nome, QStringLiteral("Varanda"));
+        QCOMPARE(Vistorias::comodos(m_entrada, OkExigido(), nullptr).at(antes.size() - 1).nome,
+            QStringLiteral("Varanda"));
         lista->setCurrentRow(0);
         Modais::botao(&d, QStringLiteral("▲"))->click();
         QCOMPARE(nomesDaLista(lista).first(), antes.first());

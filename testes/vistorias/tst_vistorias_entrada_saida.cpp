@@ -62,7 +62,10 @@ class TstVistoriasEntradaSaida : public QObject
             qWarning() << erro;
         return id;
     }
-    qint64 sala(qint64 idVistoria) { return Vistorias::comodos(idVistoria).first().id; }
+    qint64 sala(qint64 idVistoria)
+    {
+        return Vistorias::comodos(idVistoria, OkExigido(), nullptr).first().id;
+    }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
@@ -86,7 +89,8 @@ private slots:
         m_entrada = Vistorias::criar(5, QStringLiteral("entrada"));
         QVERIFY(m_entrada > 0);
         m_salaEntrada = sala(m_entrada);
-        QCOMPARE(Vistorias::comodos(m_entrada).first().nome, QStringLiteral("Sala"));
+        QCOMPARE(Vistorias::comodos(m_entrada, OkExigido(), nullptr).first().nome,
+            QStringLiteral("Sala"));
     }
     void cleanup()
     {

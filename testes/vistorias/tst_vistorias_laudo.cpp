@@ -42,7 +42,7 @@ class TstVistoriasLaudo : public QObject
 
     Vistorias::Item item(qint64 idVistoria, const char* comodo, const char* nome)
     {
-        for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria))
+        for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria, OkExigido(), nullptr))
             if (c.nome == QString::fromUtf8(comodo))
                 for (const Vistorias::Item& i : c.itens)
                     if (i.nome == QString::fromUtf8(nome))
@@ -65,7 +65,7 @@ class TstVistoriasLaudo : public QObject
         const QString c = m_origem->filePath(QStringLiteral("%1.png").arg(semente));
         if (!ApoioVistorias::imagem(semente).save(c, "png"))
             return {};
-        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria))
+        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria, OkExigido(), nullptr))
             if (x.nome == QString::fromUtf8(comodo))
                 return Vistorias::adicionarFoto(idVistoria, x.id, c);
         return {};
@@ -76,7 +76,7 @@ class TstVistoriasLaudo : public QObject
     bool fotosPequenas(qint64 idVistoria, const char* comodo, int n, int semente)
     {
         qint64 idComodo = 0;
-        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria))
+        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria, OkExigido(), nullptr))
             if (x.nome == QString::fromUtf8(comodo))
                 idComodo = x.id;
         if (idComodo <= 0 || !QDir().mkpath(Vistorias::pastaFotos(idVistoria)))
