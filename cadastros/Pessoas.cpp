@@ -55,17 +55,13 @@ bool temPapel(qint64 idPessoa, const QString& papel)
     return q.exec() && q.next();
 }
 
-QString registroDoPapel(qint64 idPessoa, const QString& papel)
+QString registroDoPapel(qint64 idPessoa, const QString& papel, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    if (!q.prepare(
-            QStringLiteral("SELECT registro FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?")))
-        return {};
-    q.addBindValue(idPessoa);
-    q.addBindValue(papel);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0).toString().trimmed();
+    return Sql::valor(
+        QStringLiteral("SELECT registro FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?"),
+        {idPessoa, papel}, ok, erro)
+        .toString()
+        .trimmed();
 }
 
 int contar(qint64 idPessoa, const QString& consulta, bool* ok)

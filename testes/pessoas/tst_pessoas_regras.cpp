@@ -148,10 +148,22 @@ void TestePessoasRegras::registroDoPapel()
     QVERIFY(sql(
         QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (1, "
                        "'corretor', '  12345-F '), (2, 'corretor', ''), (3, 'advogado', NULL)")));
-    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor")), QStringLiteral("12345-F"));
-    QCOMPARE(Pessoas::registroDoPapel(2, QStringLiteral("corretor")), QString());
-    QCOMPARE(Pessoas::registroDoPapel(3, QStringLiteral("advogado")), QString());
-    QCOMPARE(Pessoas::registroDoPapel(4, QStringLiteral("corretor")), QString());
+    QString erro;
+    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor"), OkExigido(), &erro),
+        QStringLiteral("12345-F"));
+    QCOMPARE(
+        Pessoas::registroDoPapel(2, QStringLiteral("corretor"), OkExigido(), &erro), QString());
+    QCOMPARE(
+        Pessoas::registroDoPapel(3, QStringLiteral("advogado"), OkExigido(), &erro), QString());
+    QCOMPARE(
+        Pessoas::registroDoPapel(4, QStringLiteral("corretor"), OkExigido(), &erro), QString());
+    // Sem ler o registro, a resposta é a falha com o motivo, não "sem registro".
+    QVERIFY(Apoio::tirarColuna(QStringLiteral("pessoa_papeis"), QStringLiteral("registro")));
+    bool ok = true;
+    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor"), &ok, &erro), QString());
+    QVERIFY(!ok);
+    QVERIFY2(
+        erro.startsWith(QStringLiteral("falta uma coluna no banco de dados")), qPrintable(erro));
 }
 
 void TestePessoasRegras::filtroPorPapel_data()
