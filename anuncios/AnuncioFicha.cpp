@@ -458,7 +458,17 @@ void AnuncioFicha::escolherCorretor()
             QStringLiteral("corretor"));
     if (id <= 0)
         return;
-    const QString registro = Pessoas::registroDoPapel(id, QStringLiteral("corretor"));
+    bool leu = false;
+    QString erro;
+    const QString registro = Pessoas::registroDoPapel(id, QStringLiteral("corretor"), &leu, &erro);
+    // Sem o CRECI do cadastro, o do anúncio não fica em branco nem passa a outro corretor.
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Corretor"),
+            QStringLiteral("Não foi possível ler o CRECI do corretor no cadastro; o corretor e o "
+                           "CRECI do anúncio ficaram como estavam. Tente de novo.\n\n")
+                + erro);
+        return;
+    }
     if (id != idCorretor)
         creci->setText(registro);
     else if (!registro.isEmpty() && creci->text().trimmed().isEmpty())

@@ -37,35 +37,25 @@ const QList<PapelManual>& papeisManuais()
     return lista;
 }
 
-bool temPapel(qint64 idPessoa, const QString& papel)
+bool temPapel(qint64 idPessoa, const QString& papel, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    if (papel == papelFornecedor) {
-        if (!q.prepare(QStringLiteral(
-                "SELECT 1 FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1")))
-            return false;
-        q.addBindValue(idPessoa);
-    } else {
-        if (!q.prepare(
-                QStringLiteral("SELECT 1 FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?")))
-            return false;
-        q.addBindValue(idPessoa);
-        q.addBindValue(papel);
-    }
-    return q.exec() && q.next();
+    const QVariant marca = papel == papelFornecedor
+        ? Sql::valor(QStringLiteral(
+                         "SELECT 1 FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1"),
+            {idPessoa}, ok, erro)
+        : Sql::valor(
+            QStringLiteral("SELECT 1 FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?"),
+            {idPessoa, papel}, ok, erro);
+    return *ok && !marca.isNull();
 }
 
-QString registroDoPapel(qint64 idPessoa, const QString& papel)
+QString registroDoPapel(qint64 idPessoa, const QString& papel, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    if (!q.prepare(
-            QStringLiteral("SELECT registro FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?")))
-        return {};
-    q.addBindValue(idPessoa);
-    q.addBindValue(papel);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0).toString().trimmed();
+    return Sql::valor(
+        QStringLiteral("SELECT registro FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?"),
+        {idPessoa, papel}, ok, erro)
+        .toString()
+        .trimmed();
 }
 
 int contar(qint64 idPessoa, const QString& consulta, bool* ok)

@@ -31,10 +31,12 @@ const QList<PapelManual>& papeisManuais();
 inline const QString marcaCadastroManual = QStringLiteral("cadastro_manual");
 inline const QString papelFornecedor = QStringLiteral("fornecedor");
 
-// Só as marcas guardadas (fornecedor em pessoas_pagamento); falha = false.
-bool temPapel(qint64 idPessoa, const QString& papel);
+// Só as marcas guardadas (fornecedor em pessoas_pagamento). `ok` false (e false,
+// com o texto em `erro`) quando a leitura não rodou: não é o mesmo que não ter.
+bool temPapel(qint64 idPessoa, const QString& papel, bool* ok, QString* erro);
 // O registro (CRECI, OAB) do papel, sem espaços nas pontas; vazio se não há.
-QString registroDoPapel(qint64 idPessoa, const QString& papel);
+// `ok` false (vazio, com o texto em `erro`) quando a leitura não rodou.
+QString registroDoPapel(qint64 idPessoa, const QString& papel, bool* ok, QString* erro);
 // Primeira coluna da consulta COUNT com o id ligado uma vez; `ok` false na falha.
 int contar(qint64 idPessoa, const QString& consulta, bool* ok);
 

@@ -37,7 +37,8 @@ struct Anteriores
     qint64 quantidade = 0;
     qint64 soma = 0;
 };
-bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a);
+// false (com o texto em `erro`) quando a leitura não rodou.
+bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a, QString* erro);
 // Os em aberto que vencem depois do mês (os do mês gerado que vencem no
 // seguinte): quantos e o primeiro mês em que vencem.
 struct Seguintes
@@ -45,7 +46,8 @@ struct Seguintes
     qint64 quantidade = 0;
     QDate primeiroMes;
 };
-bool seguintes(const QDate& ultimoDia, Seguintes* s);
+// false (com o texto em `erro`) quando a leitura não rodou.
+bool seguintes(const QDate& ultimoDia, Seguintes* s, QString* erro);
 // "<br>… Há N em aberto que vencem em <mês>: …"; vazio sem nenhum.
 QString linhaSeguintes(const Seguintes& s);
 
@@ -59,5 +61,7 @@ QString resumoRecebidos(int quantidade, const QString& mes, qint64 soma);
 QString resumoAbertos(int quantidade, const QString& mes, qint64 soma, int atrasados,
     qint64 somaAtrasados); // mes vazio: todos os meses
 QString linhaAnteriores(const Anteriores& a);
+// "<br>⚠ <erro>": o aviso que não foi lido, no lugar dele.
+QString linhaNaoLida(const QString& erro);
 
 } // namespace CobrancasLista

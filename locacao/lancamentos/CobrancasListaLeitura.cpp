@@ -121,17 +121,23 @@ bool casa(const Linha& l, const QString& busca)
         || l.imovel.contains(b, Qt::CaseInsensitive);
 }
 
-bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a)
+bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a, QString* erro)
 {
     bool ok = false;
+    QString tecnico;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT COUNT(*), SUM(valor) FROM lancamentos WHERE situacao = 'aberto' AND "
                        "vencimento < ? AND vencimento < ?"),
         {primeiroDia.toString(QStringLiteral("yyyy-MM-dd")),
             hoje.toString(QStringLiteral("yyyy-MM-dd"))},
-        &ok);
-    if (!ok || r.isEmpty())
+        &ok, &tecnico);
+    if (!ok || r.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as cobranças em atraso de meses "
+                                   "anteriores: ")
+                + tecnico;
         return false;
+    }
     if (a) {
         a->quantidade = r.first().value(0).toLongLong();
         a->soma = Dinheiro::deSql(r.first().value(1));
@@ -139,15 +145,21 @@ bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a)
     return true;
 }
 
-bool seguintes(const QDate& ultimoDia, Seguintes* s)
+bool seguintes(const QDate& ultimoDia, Seguintes* s, QString* erro)
 {
     bool ok = false;
+    QString tecnico;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT COUNT(*), MIN(vencimento) FROM lancamentos WHERE situacao = "
                        "'aberto' AND vencimento > ?"),
-        {ultimoDia.toString(QStringLiteral("yyyy-MM-dd"))}, &ok);
-    if (!ok || r.isEmpty())
+        {ultimoDia.toString(QStringLiteral("yyyy-MM-dd"))}, &ok, &tecnico);
+    if (!ok || r.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as cobranças em aberto dos meses "
+                                   "seguintes: ")
+                + tecnico;
         return false;
+    }
     if (s) {
         s->quantidade = r.first().value(0).toLongLong();
         const QDate primeiro
@@ -219,6 +231,12 @@ QString linhaAnteriores(const Anteriores& a)
             a.quantidade == 1 ? QStringLiteral("1 em atraso")
                               : QStringLiteral("%1 em atraso").arg(a.quantidade),
             Texto::dinheiro(a.soma));
+}
+
+QString linhaNaoLida(const QString& erro)
+{
+    return QStringLiteral("<br><span style='color:%1'>⚠ %2</span>")
+        .arg(QStringLiteral("#d64545"), erro.toHtmlEscaped());
 }
 
 } // namespace CobrancasLista

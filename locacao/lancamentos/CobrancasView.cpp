@@ -189,9 +189,13 @@ void CobrancasView::carregar()
     m_hoje = Relogio::hoje();
     const QDate ultimo = m_mes.addMonths(1).addDays(-1);
     m_anteriores.clear();
-    CobrancasLista::Anteriores ant;
-    if (aberto && mes && CobrancasLista::anteriores(m_mes, m_hoje, &ant))
-        m_anteriores = CobrancasLista::linhaAnteriores(ant);
+    if (aberto && mes) {
+        CobrancasLista::Anteriores ant;
+        QString erroAnteriores;
+        m_anteriores = CobrancasLista::anteriores(m_mes, m_hoje, &ant, &erroAnteriores)
+            ? CobrancasLista::linhaAnteriores(ant)
+            : CobrancasLista::linhaNaoLida(erroAnteriores);
+    }
     bool leu = false;
     QString erro;
     m_modelo->trocar(CobrancasLista::carregar(!aberto, mes ? m_mes : QDate(),
@@ -244,11 +248,15 @@ void CobrancasView::filtrar()
     const QString mes = porMes() ? m_rotuloMes->text() : QString();
     // Mês vazio logo depois de gerar: os lançamentos dele vencem no mês seguinte.
     QString seguintes;
-    CobrancasLista::Seguintes seg;
-    if (aberto && porMes() && n == 0 && busca.isEmpty() && !soAtraso
-        && CobrancasLista::seguintes(m_mes.addMonths(1).addDays(-1), &seg)) {
-        seguintes = CobrancasLista::linhaSeguintes(seg);
-        m_mesSeguinte = seg.primeiroMes;
+    if (aberto && porMes() && n == 0 && busca.isEmpty() && !soAtraso) {
+        CobrancasLista::Seguintes seg;
+        QString erroSeguintes;
+        if (CobrancasLista::seguintes(m_mes.addMonths(1).addDays(-1), &seg, &erroSeguintes)) {
+            seguintes = CobrancasLista::linhaSeguintes(seg);
+            m_mesSeguinte = seg.primeiroMes;
+        } else {
+            seguintes = CobrancasLista::linhaNaoLida(erroSeguintes);
+        }
     }
     m_resumo->setText(!m_naoLido.isEmpty()
             ? m_naoLido.toHtmlEscaped()

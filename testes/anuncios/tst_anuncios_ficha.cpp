@@ -71,6 +71,22 @@ void escolherPessoa(const QString& nome)
     });
 }
 
+// Escolhe o corretor da ficha pelo nome, pelo botão "Escolher...".
+void escolherCorretor(AnuncioFicha* f, const QString& nome)
+{
+    escolherPessoa(nome);
+    botao(f, QStringLiteral("Escolher..."))->click();
+}
+
+// Dois corretores: 12 Bia, CRECI 1234-F; 13 Caio, sem registro.
+bool doisCorretores()
+{
+    return Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (12, 'Bia Corretora'), (13, "
+                      "'Caio Sem Registro')")
+        && Apoio::sql("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (12, "
+                      "'corretor', '1234-F'), (13, 'corretor', '')");
+}
+
 QStringList ordemDaGrade(AnuncioFicha& f)
 {
     QStringList r;
@@ -293,37 +309,68 @@ private slots:
 
     void corretor()
     {
-        QVERIFY(Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (12, 'Bia Corretora'), (13, "
-                           "'Caio Sem Registro')"));
-        QVERIFY(Apoio::sql("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (12, "
-                           "'corretor', '1234-F'), (13, 'corretor', '')"));
+        QVERIFY(doisCorretores());
         auto f = abrir(true);
         auto* creci = campo<QLineEdit>(f.get(), "creci");
         auto* nome = campo<QLabel>(f.get(), "corretor");
         QCOMPARE(nome->text(), QStringLiteral("(nenhum: o contato é a imobiliária)"));
         QVERIFY(creci->isHidden());
-        escolherPessoa(QStringLiteral("Bia"));
-        botao(f.get(), QStringLiteral("Escolher..."))->click();
+        escolherCorretor(f.get(), QStringLiteral("Bia"));
         QCOMPARE(creci->text(), QStringLiteral("1234-F"));
         QVERIFY(!creci->isHidden());
         QVERIFY(nome->text().contains(QStringLiteral("Bia Corretora")));
         // A mesma pessoa de novo: o CRECI digitado fica.
         creci->setText(QStringLiteral("9999-J"));
-        escolherPessoa(QStringLiteral("Bia"));
-        botao(f.get(), QStringLiteral("Escolher..."))->click();
+        escolherCorretor(f.get(), QStringLiteral("Bia"));
         QCOMPARE(creci->text(), QStringLiteral("9999-J"));
         // Outra pessoa: o registro dela, mesmo vazio.
-        escolherPessoa(QStringLiteral("Caio"));
-        botao(f.get(), QStringLiteral("Escolher..."))->click();
+        escolherCorretor(f.get(), QStringLiteral("Caio"));
         QCOMPARE(creci->text(), QString());
         QCOMPARE(f->anuncioDaFicha().id_corretor, 13);
         // Sem corretor: o CRECI não vai.
-        escolherPessoa(QStringLiteral("Bia"));
-        botao(f.get(), QStringLiteral("Escolher..."))->click();
+        escolherCorretor(f.get(), QStringLiteral("Bia"));
         botao(f.get(), QStringLiteral("Sem corretor"))->click();
         QVERIFY(creci->isHidden());
         QCOMPARE(f->anuncioDaFicha().id_corretor, 0);
         QCOMPARE(f->anuncioDaFicha().corretor_creci, QString());
+    }
+
+    // O CRECI que não se lê do cadastro: a ficha diz isso e fica com o corretor e o
+    // CRECI que tinha, em vez de pôr outro corretor com o CRECI em branco.
+    void creciQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("escolhido");
+        QTest::addColumn<QString>("digitado");
+        QTest::newRow("outro corretor") << "Caio"
+                                        << "1234-F";
+        QTest::newRow("o mesmo, com o CRECI apagado") << "Bia"
+                                                      << "";
+    }
+    void creciQueNaoLe()
+    {
+        QFETCH(QString, escolhido);
+        QFETCH(QString, digitado);
+        QVERIFY(doisCorretores());
+        auto f = abrir(true);
+        auto* creci = campo<QLineEdit>(f.get(), "creci");
+        auto* nome = campo<QLabel>(f.get(), "corretor");
+        escolherCorretor(f.get(), QStringLiteral("Bia"));
+        QCOMPARE(creci->text(), QStringLiteral("1234-F"));
+        const QString antes = nome->text();
+        creci->setText(digitado);
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("pessoa_papeis"), QStringLiteral("registro")));
+        Respostas respostas;
+        escolherCorretor(f.get(), escolhido);
+        QCOMPARE(creci->text(), digitado);
+        QCOMPARE(nome->text(), antes);
+        QCOMPARE(f->anuncioDaFicha().id_corretor, 12);
+        QCOMPARE(f->anuncioDaFicha().corretor_creci, digitado);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Warning);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível ler o CRECI do corretor no cadastro; o "
+                                    "corretor e o CRECI do anúncio ficaram como estavam.")),
+            qPrintable(respostas.pedidos.first().texto));
     }
 
     void tituloVazio()

@@ -11,6 +11,7 @@
 #include "ContratosView.h"
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
+#include "FuncaoRecusada.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "RelogioDeTeste.h"
@@ -31,7 +32,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace ApoioContratos;
 using Apoio::Escritorio::Pequeno;
@@ -763,23 +763,19 @@ void TesteFicha::imovelSemLerOsOutrosContratosNaoEntra()
     ContratosView v;
     preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
     const qint64 alugado = esc.imoveis[1];
-    sqlite3* alca = Sql::alca(QSqlDatabase::database());
-    QVERIFY(alca);
     // A locação do imóvel é lida; a contagem dos outros contratos não roda.
-    auto semContar = [](void*, int acao, const char*, const char* funcao, const char*,
-                         const char*) {
-        return acao == SQLITE_FUNCTION && qstricmp(funcao, "count") == 0 ? SQLITE_DENY : SQLITE_OK;
-    };
-    Modais::quandoAbrir([alugado, alca, semContar](QWidget* w) {
+    auto semContar = std::make_shared<std::unique_ptr<Apoio::FuncaoRecusada>>();
+    Modais::quandoAbrir([alugado, semContar](QWidget* w) {
         auto* t = w->findChild<QTableWidget*>();
         for (int r = 0; t && r < t->rowCount(); ++r)
             if (t->item(r, 0)->data(Qt::UserRole).toLongLong() == alugado)
                 t->selectRow(r);
-        sqlite3_set_authorizer(alca, semContar, nullptr);
+        *semContar = std::make_unique<Apoio::FuncaoRecusada>(QStringLiteral("count"));
         botao(w, "Escolher")->click();
     });
     botao(&v, "Escolher...")->click();
-    sqlite3_set_authorizer(alca, nullptr, nullptr);
+    QVERIFY(*semContar && (*semContar)->ativa());
+    semContar->reset();
     QCOMPARE(caixas->pedidos.size(), 1);
     QCOMPARE(caixas->pedidos.first().icone, QMessageBox::Warning);
     QCOMPARE(caixas->ultimo(),

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "CampoValor.h"
 #include "CobrancasView.h"
+#include "FuncaoRecusada.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "LancamentosServicos.h"
@@ -324,6 +325,51 @@ private slots:
         emit t.resumo->linkActivated(QStringLiteral("todos"));
         QVERIFY(t.todos->isChecked());
         QVERIFY(idsVisiveis(t.tabela).contains(20));
+    }
+
+    // O aviso dos meses anteriores ou do seguinte que não se lê: o resumo diz
+    // isso no lugar dele, e a lista do mês continua.
+    void avisoQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("funcao");
+        QTest::addColumn<int>("meses");
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("dito");
+        QTest::addColumn<QString>("calado");
+        QTest::addColumn<int>("linhas");
+        QTest::newRow("meses anteriores")
+            << "sum" << 0 << "4 em aberto em "
+            << "⚠ Não foi possível ler as cobranças em atraso de meses anteriores: "
+            << "Há também" << 4;
+        QTest::newRow("mês seguinte")
+            << "min" << 1 << "✅ Nada em aberto que vença em "
+            << "⚠ Não foi possível ler as cobranças em aberto dos meses seguintes: "
+            << "a partir de" << 0;
+    }
+    void avisoQueNaoLe()
+    {
+        QFETCH(QString, funcao);
+        QFETCH(int, meses);
+        QFETCH(QString, inicio);
+        QFETCH(QString, dito);
+        QFETCH(QString, calado);
+        QFETCH(int, linhas);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        const QDate primeiro(Relogio::hoje().year(), Relogio::hoje().month(), 1);
+        QVERIFY(lancar(20, 1, 10, 7, "Aluguel de depois", "1500.00",
+            primeiro.addMonths(2).addDays(9).toString(QStringLiteral("yyyy-MM-dd"))));
+        Apoio::FuncaoRecusada recusada(funcao);
+        QVERIFY(recusada.ativa());
+        Tela t;
+        for (int i = 0; i < meses; ++i)
+            QTest::mouseClick(
+                t.v.findChild<QPushButton*>(QStringLiteral("proximoMes")), Qt::LeftButton);
+        const QString resumo = t.resumo->text();
+        QVERIFY2(resumo.startsWith(inicio), qPrintable(resumo));
+        QVERIFY2(resumo.contains(dito), qPrintable(resumo));
+        QVERIFY2(!resumo.contains(calado), qPrintable(resumo));
+        QCOMPARE(idsVisiveis(t.tabela).size(), linhas);
     }
 
     void niveis_data()

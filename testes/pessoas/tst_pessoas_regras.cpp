@@ -129,16 +129,33 @@ void TestePessoasRegras::temPapelSoMarcasGuardadas()
     QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
     Fixture f;
     QVERIFY(f.montar());
+    QString erro;
+    auto tem = [&f, &erro](const char* pessoa, const char* papel) {
+        return Pessoas::temPapel(
+            f.id[QString::fromLatin1(pessoa)], QString::fromLatin1(papel), OkExigido(), &erro);
+    };
     // Fornecedor só pelos dados para pagar; uma linha "fornecedor" em papéis não conta.
-    QVERIFY(Pessoas::temPapel(f.id["hugo"], QStringLiteral("fornecedor")));
+    QVERIFY(tem("hugo", "fornecedor"));
     QVERIFY(
         sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel) VALUES (?, 'fornecedor')"),
             {f.id["nina"]}));
-    QVERIFY(!Pessoas::temPapel(f.id["nina"], QStringLiteral("fornecedor")));
+    QVERIFY(!tem("nina", "fornecedor"));
     // Dona de imóvel no modo automático: o papel é derivado, não guardado.
-    QVERIFY(!Pessoas::temPapel(f.id["ana"], QStringLiteral("proprietario")));
-    QVERIFY(Pessoas::temPapel(f.id["iris"], QStringLiteral("inquilino")));
-    QVERIFY(Pessoas::temPapel(f.id["mia"], QStringLiteral("corretor")));
+    QVERIFY(!tem("ana", "proprietario"));
+    QVERIFY(tem("iris", "inquilino"));
+    QVERIFY(tem("mia", "corretor"));
+    // Sem ler a marca, a resposta é a falha com o motivo, não "não tem".
+    for (const auto& [tabela, pessoa, papel] :
+        {std::tuple{"pessoas_pagamento", "hugo", "fornecedor"},
+            std::tuple{"pessoa_papeis", "mia", "corretor"}}) {
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        bool ok = true;
+        erro.clear();
+        QVERIFY(!Pessoas::temPapel(f.id[pessoa], papel, &ok, &erro));
+        QVERIFY2(!ok, tabela);
+        QVERIFY2(erro.startsWith(QStringLiteral("falta uma tabela no banco de dados")),
+            qPrintable(erro));
+    }
 }
 
 void TestePessoasRegras::registroDoPapel()
@@ -148,10 +165,22 @@ void TestePessoasRegras::registroDoPapel()
     QVERIFY(sql(
         QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (1, "
                        "'corretor', '  12345-F '), (2, 'corretor', ''), (3, 'advogado', NULL)")));
-    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor")), QStringLiteral("12345-F"));
-    QCOMPARE(Pessoas::registroDoPapel(2, QStringLiteral("corretor")), QString());
-    QCOMPARE(Pessoas::registroDoPapel(3, QStringLiteral("advogado")), QString());
-    QCOMPARE(Pessoas::registroDoPapel(4, QStringLiteral("corretor")), QString());
+    QString erro;
+    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor"), OkExigido(), &erro),
+        QStringLiteral("12345-F"));
+    QCOMPARE(
+        Pessoas::registroDoPapel(2, QStringLiteral("corretor"), OkExigido(), &erro), QString());
+    QCOMPARE(
+        Pessoas::registroDoPapel(3, QStringLiteral("advogado"), OkExigido(), &erro), QString());
+    QCOMPARE(
+        Pessoas::registroDoPapel(4, QStringLiteral("corretor"), OkExigido(), &erro), QString());
+    // Sem ler o registro, a resposta é a falha com o motivo, não "sem registro".
+    QVERIFY(Apoio::tirarColuna(QStringLiteral("pessoa_papeis"), QStringLiteral("registro")));
+    bool ok = true;
+    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor"), &ok, &erro), QString());
+    QVERIFY(!ok);
+    QVERIFY2(
+        erro.startsWith(QStringLiteral("falta uma coluna no banco de dados")), qPrintable(erro));
 }
 
 void TestePessoasRegras::filtroPorPapel_data()
