@@ -193,6 +193,8 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
             const bool falhou
                 = naoRodou(*q, ok && q->lastError().type() == QSqlError::NoError, erro);
             q->finish();
+            if (achou && !falhou)
+                continue;
             const bool filha = nomeFeminino(inc.tabela), pai = nomeFeminino(r.pai);
             const QString titulo = tituloDaLinha(inc.tabela, inc.linha);
             const QString ligada = filha ? QStringLiteral("ligada") : QStringLiteral("ligado");
@@ -203,7 +205,7 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                                          "conferir se %6 ainda existe aqui: %7. Confira.")
                               .arg(titulo, remetente, ligada, artigo, nomePai,
                                   pai ? QStringLiteral("ela") : QStringLiteral("ele"), erro);
-            else if (!achou)
+            else
                 avisos << QStringLiteral("%1 que veio do %2 está %3 a %4 %5 que foi %6 aqui. "
                                          "Confira.")
                               .arg(titulo, remetente, ligada, artigo, nomePai,
