@@ -651,9 +651,17 @@ private slots:
         QList<QPair<qint64, QString>> esperado{
             {61, QStringLiteral("alberto Dias")}, {60, QStringLiteral("Álvaro Lima")}};
         QCOMPARE(Nfse::proprietariosComCnpj(OkExigido()), esperado);
-        QVERIFY(Nfse::proprietarioComCnpj(60));
-        QVERIFY(!Nfse::proprietarioComCnpj(62));
-        QVERIFY(!Nfse::proprietarioComCnpj(64));
+        QString erro;
+        QVERIFY(Nfse::proprietarioComCnpj(60, OkExigido(), &erro));
+        QVERIFY(!Nfse::proprietarioComCnpj(62, OkExigido(), &erro));
+        QVERIFY(!Nfse::proprietarioComCnpj(64, OkExigido(), &erro));
+        QVERIFY(!Nfse::proprietarioComCnpj(99, OkExigido(), &erro));
+        // Uma leitura que falha não é "não é dono": diz que falhou.
+        QVERIFY(sql("ALTER TABLE imovel_proprietarios RENAME TO imovel_proprietarios_fora"));
+        bool ok = true;
+        QVERIFY(!Nfse::proprietarioComCnpj(60, &ok, &erro));
+        QVERIFY(!ok);
+        QVERIFY(!erro.isEmpty());
     }
 
     void testeDoCertificado()
