@@ -65,7 +65,8 @@ DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
         Nfse::FilaEmail::instancia(), &Nfse::FilaEmail::mudou, this, &DanfseDialog::atualizarEmail);
 
     QString erro;
-    if (NfseDanfse::carregar(idNota, &m_dados, &erro)) {
+    bool lido = false;
+    if (NfseDanfse::carregar(idNota, &m_dados, &erro, &lido)) {
         m_pagina->document()->setHtml(Danfse::html(m_dados));
         Danfse::incluirQrCode(m_pagina->document(), m_dados);
         QString titulo = QStringLiteral("Nota fiscal - NFS-e nº ") + m_dados.numeroNfse;
@@ -76,8 +77,14 @@ DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
         setWindowTitle(titulo);
     } else {
         m_dados.chaveAcesso = NfseDanfse::chaveAcesso(idNota);
-        m_pagina->setPlainText(erro
-            + QStringLiteral("\n\nUse \"Consulta pública\" para ver a nota no site da NFS-e."));
+        // A nota que não se leu pode estar lá: diz isso, e não que não existe.
+        if (!lido)
+            m_pagina->setPlainText(erro
+                + QStringLiteral("\n\nIsso não quer dizer que a nota não existe: feche esta janela "
+                                 "e abra a nota de novo daqui a pouco."));
+        else
+            m_pagina->setPlainText(erro
+                + QStringLiteral("\n\nUse \"Consulta pública\" para ver a nota no site da NFS-e."));
         m_abrir->setEnabled(false);
         m_salvar->setEnabled(false);
         m_email->setEnabled(false);

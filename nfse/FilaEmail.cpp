@@ -357,8 +357,11 @@ void FilaEmail::rodar()
         return;
     }
     Danfse::Dados d;
-    if (!NfseDanfse::carregar(id, &d, &erro)) {
-        falhar(id, erro);
+    if (!NfseDanfse::carregar(id, &d, &erro, &lido)) {
+        if (!lido)
+            adiar(erro);
+        else
+            falhar(id, erro);
         return;
     }
     if (d.cancelada) {

@@ -197,7 +197,8 @@ QString limparTexto(const QString& texto, bool manterLinhas, int maximo);
 // sem caixa nem acento. `ok` false se a leitura falhar.
 QList<QPair<qint64, QString>> proprietariosComCnpj(bool* ok);
 // A pessoa está entre eles? Uma linha, em vez da lista de todos os donos.
-bool proprietarioComCnpj(qint64 idPessoa);
+// `ok` false (com `erro`) só quando a leitura falhou; sem a pessoa, false.
+bool proprietarioComCnpj(qint64 idPessoa, bool* ok, QString* erro);
 
 // Uma linha de nfse_notas de um emissor, para as listas.
 struct ResumoNota

@@ -52,6 +52,8 @@ QList<Linha> Interno::alugueis(
     }
     QHash<qint64, qsizetype> posicao;
     Interno::Memoria memoria;
+    if (!memoria.lerCatalogo())
+        return {};
     while (q.next()) {
         const qint64 idPessoa = q.value(1).toLongLong();
         auto it = posicao.constFind(idPessoa);

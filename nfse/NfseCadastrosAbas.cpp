@@ -39,16 +39,32 @@ public:
     bool mostrarPessoa(qint64 idPessoa) override
     {
         m_idPessoa = idPessoa;
-        const bool dono = idPessoa > 0 && Nfse::proprietarioComCnpj(idPessoa);
+        m_lido = true;
+        if (idPessoa <= 0)
+            return false;
+        QString erro;
+        const bool dono = Nfse::proprietarioComCnpj(idPessoa, &m_lido, &erro);
+        if (!m_lido) {
+            // Sem saber se é dono, a aba fica à vista e diz o que não leu.
+            m_painel->naoLido(
+                QStringLiteral("Não foi possível ler se esta pessoa é proprietária com CNPJ: ")
+                + erro);
+            m_painel->habilitar(false);
+            return true;
+        }
         if (dono) // fora da lista a aba some e o resumo fica como estava
             m_painel->mostrar(Nfse::chaveDaPessoa(idPessoa));
         return dono;
     }
 
-    void fichaTravada(bool travada) override { m_painel->habilitar(travada && m_idPessoa > 0); }
+    void fichaTravada(bool travada) override
+    {
+        m_painel->habilitar(travada && m_idPessoa > 0 && m_lido);
+    }
 
 private:
     qint64 m_idPessoa = 0;
+    bool m_lido = true;
     NfsePainel* m_painel = nullptr;
 };
 

@@ -144,19 +144,22 @@ QList<QPair<qint64, QString>> proprietariosComCnpj(bool* ok)
     return lista;
 }
 
-bool proprietarioComCnpj(qint64 idPessoa)
+bool proprietarioComCnpj(qint64 idPessoa, bool* ok, QString* erro)
 {
-    bool ok = false;
-    QString erro;
+    QString e;
     const QString documento = Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id "
                                                         "= ? AND EXISTS (SELECT 1 FROM "
                                                         "imovel_proprietarios ip WHERE "
                                                         "ip.id_pessoa = pessoas.id)"),
-        {idPessoa}, &ok, &erro)
+        {idPessoa}, ok, &e)
                                   .toString();
-    if (!ok)
-        qWarning().noquote() << "[Nfse] proprietário" << idPessoa << "não lido:" << erro;
-    return ok && ehCnpj(documento);
+    if (!*ok) {
+        qWarning().noquote() << "[Nfse] proprietário" << idPessoa << "não lido:" << e;
+        if (erro)
+            *erro = e;
+        return false;
+    }
+    return ehCnpj(documento);
 }
 
 } // namespace Nfse

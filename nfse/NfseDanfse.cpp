@@ -22,16 +22,17 @@ QString chaveAcesso(qint64 idNota)
     return chave;
 }
 
-bool carregar(qint64 idNota, Danfse::Dados* dados, QString* erro)
+bool carregar(qint64 idNota, Danfse::Dados* dados, QString* erro, bool* lido)
 {
     QSqlQuery q;
     QString e;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT n.competencia, n.ambiente, n.chave_acesso, n.n_dps, n.serie, "
-                           "n.nfse_xml_gz_b64, n.situacao, n.cancelada_em, i.identificacao, "
-                           "n.id_grupo FROM nfse_notas n LEFT JOIN cotas c ON c.id = n.id_cota "
-                           "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE n.id = ?"),
-            {idNota}, &e)) {
+    *lido = Sql::executar(q,
+        QStringLiteral("SELECT n.competencia, n.ambiente, n.chave_acesso, n.n_dps, n.serie, "
+                       "n.nfse_xml_gz_b64, n.situacao, n.cancelada_em, i.identificacao, "
+                       "n.id_grupo FROM nfse_notas n LEFT JOIN cotas c ON c.id = n.id_cota "
+                       "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE n.id = ?"),
+        {idNota}, &e);
+    if (!*lido) {
         qWarning().noquote() << "[Nfse] nota" << idNota << "não lida:" << e;
         if (erro)
             *erro = QStringLiteral("Não foi possível ler a nota: ") + e;

@@ -9,9 +9,11 @@
 namespace NfseDanfse {
 
 // Preenche `dados` com a nota (linha de nfse_notas e XML nacional guardado);
-// false com `erro` ("Nota não encontrada." ou o motivo de Danfse::lerNota), e
-// então `dados` fica como veio.
-bool carregar(qint64 idNota, Danfse::Dados* dados, QString* erro);
+// false com `erro`, e então `dados` fica como veio. `lido` false quando o banco
+// não pôde ser lido (vale tentar de novo); true com false na volta quando a nota
+// não existe ou não tem o que imprimir ("Nota não encontrada.", o motivo de
+// Danfse::lerNota).
+bool carregar(qint64 idNota, Danfse::Dados* dados, QString* erro, bool* lido);
 // A chave de acesso da nota, para a consulta pública; vazia se não leu (fica no log).
 QString chaveAcesso(qint64 idNota);
 

@@ -145,10 +145,19 @@ void Emissor::processarProxima()
         // Nota pendente já assinada: a pergunta e o reenvio vão com o Id e a série
         // com que ela saiu; outro Id seria outra nota na Sefin.
         QSqlQuery q;
+        QString erro;
+        // Sem o Id guardado, a consulta iria com o de agora e acharia outra nota.
         if (consultarAntes
-            && Sql::executar(
-                q, QStringLiteral("SELECT id_dps, serie FROM nfse_notas WHERE id = ?"), {idNota})
-            && q.next() && !q.value(0).toString().isEmpty()) {
+            && !Sql::executar(q,
+                QStringLiteral("SELECT id_dps, serie FROM nfse_notas WHERE id = ?"), {idNota},
+                &erro)) {
+            qWarning().noquote() << "[Nfse] o Id da nota" << idNota << "não foi lido:" << erro;
+            recusar(id,
+                QStringLiteral("Não foi possível ler com que Id esta nota foi enviada à Sefin; "
+                               "nada foi enviado."));
+            return;
+        }
+        if (consultarAntes && q.next() && !q.value(0).toString().isEmpty()) {
             const QString guardado = q.value(0).toString();
             if (!q.value(1).toString().isEmpty())
                 config.serie = q.value(1).toString();

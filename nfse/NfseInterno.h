@@ -47,6 +47,9 @@ qint64 parte(qint64 centavos, qint64 percentualCentesimos);
 class Memoria
 {
 public:
+    // Lê o catálogo do banco; false quando a leitura falhou: sem ele, um item
+    // do escritório ficaria fora do valor da nota ou com o código no lugar do nome.
+    [[nodiscard]] bool lerCatalogo();
     QString nome(const QString& codigo);
     bool baseTaxa(const QString& codigo);
     bool somaNotaAluguel(const QString& codigo);

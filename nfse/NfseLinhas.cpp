@@ -82,6 +82,15 @@ qint64 parte(qint64 centavos, qint64 percentualCentesimos)
     return Dinheiro::proporcional(centavos, percentualCentesimos, 10000);
 }
 
+bool Memoria::lerCatalogo()
+{
+    bool lido = false;
+    const QList<ItemCobranca> catalogo = ItensCobranca::listar(false, &lido);
+    for (const ItemCobranca& i : catalogo)
+        m_itens.insert(i.codigo, {i.nome, i.baseTaxa, i.somaNotaAluguel});
+    return lido;
+}
+
 const Memoria::Item& Memoria::item(const QString& codigo)
 {
     auto it = m_itens.find(codigo);
@@ -131,6 +140,7 @@ void acrescentarUnidade(QString& unidade, const QString& texto)
 
 namespace {
 
+using Interno::Memoria;
 using Interno::NotaGuardada;
 
 // As unidades do grupo e as suas cotas, na frente da junção (CROSS JOIN fixa a
@@ -149,7 +159,7 @@ struct Lancamento
 
 // Junta um lançamento da cota na linha: itens pelo código (e pela descrição
 // nos "99"), vencimento da cota ordinária por cima dos outros.
-void somarLancamento(Linha& linha, const Lancamento& l)
+void somarLancamento(Linha& linha, const Lancamento& l, Memoria& memoria)
 {
     if (l.valor < 1) // abaixo de meio centavo (ou negativo): não entra
         return;
@@ -158,7 +168,7 @@ void somarLancamento(Linha& linha, const Lancamento& l)
     if (item.codigo == QLatin1String("99")) {
         item.descricao = l.descricao.trimmed();
         if (item.descricao.isEmpty())
-            item.descricao = ItensCobranca::nome(l.tipo);
+            item.descricao = memoria.nome(l.tipo);
     }
     linha.lancamentos.append(l.id);
     linha.valor += l.valor;
@@ -269,9 +279,12 @@ QList<Linha> linhasDoCondominio(
         return {};
     notas = Interno::ultimasNotas(qn);
 
+    Memoria memoria;
+    if (!memoria.lerCatalogo())
+        return {};
     for (Linha& l : cotas) {
         for (const Lancamento& lanc : lancamentos.value(l.idCota))
-            somarLancamento(l, lanc);
+            somarLancamento(l, lanc, memoria);
         if (l.cobrancas.isEmpty())
             continue;
         const auto nota = notas.constFind(l.idCota);

@@ -75,6 +75,12 @@ void NfsePainel::mostrar(qint64 chave)
                           : QStringLiteral("Não foi possível ler a configuração da nota fiscal."));
 }
 
+void NfsePainel::naoLido(const QString& texto)
+{
+    m_chave = 0;
+    m_resumo->setText(texto.toHtmlEscaped());
+}
+
 void NfsePainel::habilitar(bool habilitado)
 {
     m_botaoConfigurar->setEnabled(habilitado);

@@ -34,6 +34,8 @@ public:
 
     // Mostra o resumo da chave (0: ainda não há; mostra `semChave`).
     void mostrar(qint64 chave);
+    // No lugar do resumo, o que não se leu (texto simples); sem chave, os botões não agem.
+    void naoLido(const QString& texto);
     qint64 chave() const { return m_chave; }
     void habilitar(bool habilitado);
     QLabel* rotuloResumo() const { return m_resumo; }

@@ -162,6 +162,8 @@ QList<Linha> Interno::taxas(
                                             : QStringLiteral("Taxa de administração");
     QHash<qint64, qsizetype> posicao;
     Interno::Memoria memoria;
+    if (!intermediacao && !memoria.lerCatalogo())
+        return {};
     while (q.next()) {
         Linha& l = linhaDe(
             linhas, posicao, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString());

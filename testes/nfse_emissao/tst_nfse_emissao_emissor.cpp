@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using Apoio::sql;
 using Apoio::texto;
 using Apoio::valor;
@@ -115,6 +117,19 @@ class TstNfseEmissaoEmissor : public QObject
             if (p.metodo == metodo && p.caminho.startsWith(caminho + sufixo))
                 r << p;
         return r;
+    }
+
+    // A nota 101 fica pendente (a Sefin não respondeu) e a configuração muda
+    // depois; os pedidos até ali são esquecidos.
+    bool pendenteEDepois(const std::function<void(Nfse::Config&)>& mudar)
+    {
+        m_sim->roteirizar(caminho + QStringLiteral("/nfse"), Resp::texto("", 503), 5);
+        emitir(5, {101});
+        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
+        mudar(c);
+        const bool salvou = Nfse::salvarConfig(c);
+        m_sim->limparPedidos();
+        return salvou;
     }
 
     static QString situacoes(const QList<Evento>& eventos)
@@ -300,19 +315,28 @@ private slots:
 
     void pendenteComOutroIdERecusada()
     {
-        Resp r = Resp::texto("", 503);
-        m_sim->roteirizar(caminho + QStringLiteral("/nfse"), r, 5);
-        emitir(5, {101});
-        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
-        c.codMunicipio = QStringLiteral("3550308");
-        QVERIFY(Nfse::salvarConfig(c));
-        m_sim->limparPedidos();
+        QVERIFY(
+            pendenteEDepois([](Nfse::Config& c) { c.codMunicipio = QStringLiteral("3550308"); }));
         const QList<Evento> e = emitir(5, {101});
         QCOMPARE(situacoes(e), QStringLiteral("101 rejeitada"));
         QVERIFY2(
             e.first().mensagem.contains(QStringLiteral("outro")), qPrintable(e.first().mensagem));
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("pendente"));
+    }
+
+    // O Id guardado que não se lê não dá lugar ao de agora: nada vai à Sefin.
+    void pendenteComOIdQueNaoSeLe()
+    {
+        QVERIFY(pendenteEDepois([](Nfse::Config& c) { c.serie = QStringLiteral("2"); }));
+        QVERIFY(sql("ALTER TABLE nfse_notas RENAME COLUMN id_dps TO id_dps_fora"));
+        const QList<Evento> e = emitir(5, {101});
+        QCOMPARE(situacoes(e), QStringLiteral("101 rejeitada"));
+        QCOMPARE(e.first().mensagem,
+            QStringLiteral("Não foi possível ler com que Id esta nota foi enviada à Sefin; nada "
+                           "foi enviado."));
+        QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
+        QCOMPARE(texto("SELECT situacao, serie FROM nfse_notas"), QStringLiteral("pendente|1"));
     }
 
     void intermediacaoUsaONumeroDaAdministracao()
@@ -651,9 +675,17 @@ private slots:
         QList<QPair<qint64, QString>> esperado{
             {61, QStringLiteral("alberto Dias")}, {60, QStringLiteral("Álvaro Lima")}};
         QCOMPARE(Nfse::proprietariosComCnpj(OkExigido()), esperado);
-        QVERIFY(Nfse::proprietarioComCnpj(60));
-        QVERIFY(!Nfse::proprietarioComCnpj(62));
-        QVERIFY(!Nfse::proprietarioComCnpj(64));
+        QString erro;
+        QVERIFY(Nfse::proprietarioComCnpj(60, OkExigido(), &erro));
+        QVERIFY(!Nfse::proprietarioComCnpj(62, OkExigido(), &erro));
+        QVERIFY(!Nfse::proprietarioComCnpj(64, OkExigido(), &erro));
+        QVERIFY(!Nfse::proprietarioComCnpj(99, OkExigido(), &erro));
+        // Uma leitura que falha não é "não é dono": diz que falhou.
+        QVERIFY(sql("ALTER TABLE imovel_proprietarios RENAME TO imovel_proprietarios_fora"));
+        bool ok = true;
+        QVERIFY(!Nfse::proprietarioComCnpj(60, &ok, &erro));
+        QVERIFY(!ok);
+        QVERIFY(!erro.isEmpty());
     }
 
     void testeDoCertificado()

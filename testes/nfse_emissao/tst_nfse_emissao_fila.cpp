@@ -423,6 +423,9 @@ private slots:
                                          << "lancamentos";
         QTest::newRow("e-mail de quem paga") << "pessoas"
                                              << "email";
+        // Só a nota para o PDF lê o arquivo da Sefin.
+        QTest::newRow("nota para o PDF") << "nfse_notas"
+                                         << "nfse_xml_gz_b64";
     }
 
     void leituraQueFalhaFicaParaDepois()
@@ -439,6 +442,19 @@ private slots:
         QVERIFY2(
             estado(m_nota103).startsWith(QStringLiteral("fila|")), qPrintable(estado(m_nota103)));
         QVERIFY(FilaEmail::proximaTentativa(m_nota103) > antes);
+        if (coluna == QLatin1String("nfse_xml_gz_b64")) {
+            // A janela da nota diz que não a leu, e não que ela não existe.
+            DanfseDialog d(m_nota103, nullptr);
+            const QString mostrado = d.findChild<QTextBrowser*>()->toPlainText();
+            QVERIFY2(mostrado.startsWith(QStringLiteral("Não foi possível ler a nota: ")),
+                qPrintable(mostrado));
+            QVERIFY2(mostrado.endsWith(QStringLiteral("Isso não quer dizer que a nota não existe: "
+                                                      "feche esta janela e abra a nota de novo "
+                                                      "daqui a pouco.")),
+                qPrintable(mostrado));
+            QCOMPARE(habilitados(d), QStringLiteral("Consulta pública, Fechar"));
+            return;
+        }
         if (tabela != QLatin1String("pessoas"))
             return;
         // A janela da nota, ao mandar à mão, diz que não leu (e não que não achou).
@@ -501,6 +517,13 @@ private slots:
             {m_nota103}));
         fila->rodar();
         QCOMPARE(estado(m_nota103), QStringLiteral("falhou|a nota foi cancelada."));
+        // Sem o arquivo da Sefin não há PDF: a fila desiste dizendo por quê.
+        QVERIFY(sql("UPDATE nfse_notas SET situacao = 'emitida', nfse_xml_gz_b64 = '', "
+                    "email_situacao = 'fila' WHERE id = ?",
+            {m_nota103}));
+        fila->rodar();
+        QCOMPARE(estado(m_nota103),
+            QStringLiteral("falhou|Esta nota não tem o arquivo da Sefin guardado no sistema."));
         QVERIFY(emails().isEmpty());
     }
 

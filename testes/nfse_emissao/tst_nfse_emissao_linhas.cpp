@@ -541,6 +541,33 @@ private slots:
         QVERIFY(!ok);
     }
 
+    // Sem o catálogo dos itens, um item do escritório sairia da nota (ou com o
+    // código no lugar do nome): as linhas não saem.
+    void catalogoQueNaoSeLe_data()
+    {
+        QTest::addColumn<qint64>("chave");
+        QTest::newRow("cotas do condomínio") << qint64(5);
+        QTest::newRow("taxas da imobiliária") << qint64(0);
+        QTest::newRow("aluguéis do proprietário") << Nfse::chaveDaPessoa(10);
+    }
+
+    void catalogoQueNaoSeLe()
+    {
+        QFETCH(qint64, chave);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        if (chave == 5)
+            QVERIFY(
+                montarCondominio() && sql(lanc(90, 101, "condominio", "", "330", "2026-03-10")));
+        else
+            QVERIFY(montarEscritorio());
+        QVERIFY(!Nfse::linhasDoMes(chave, "2026-03", "2", OkExigido()).isEmpty());
+        QVERIFY(sql("ALTER TABLE itens_cobranca RENAME TO itens_cobranca_fora"));
+        bool ok = true;
+        QVERIFY(Nfse::linhasDoMes(chave, "2026-03", "2", &ok).isEmpty());
+        QVERIFY(!ok);
+    }
+
     void validarLinhaDaImobiliaria_data()
     {
         QTest::addColumn<QString>("documento");

@@ -92,7 +92,8 @@ private slots:
             {chave, chave > 0 ? 101 : 0, xml}));
         Danfse::Dados d;
         QString erro;
-        QVERIFY2(NfseDanfse::carregar(1, &d, &erro), qPrintable(erro));
+        bool lido = false;
+        QVERIFY2(NfseDanfse::carregar(1, &d, &erro, &lido), qPrintable(erro));
         QTemporaryDir pasta;
         const LerPdf::Pdf pdf = LerPdf::ler(pasta.path(), Danfse::pdf(d));
         QVERIFY(pdf.paginas > 0);

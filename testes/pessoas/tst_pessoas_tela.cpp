@@ -80,6 +80,16 @@ QStringList nomesDaLista(PessoasView& v)
     return nomes;
 }
 
+// Duas donas de imóvel: a Loja (1, com CNPJ) e Ana (2, com CPF).
+bool donos()
+{
+    return sql(QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj, tipo_pessoa) VALUES (1, "
+                              "'Loja', '11.222.333/0001-81', 'PJ'), (2, 'Ana', '529.982.247-25', "
+                              "'PF')"))
+        && sql(QStringLiteral(
+            "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (1, 1), (2, 2)"));
+}
+
 } // namespace
 
 class TestePessoasTela : public QObject
@@ -97,6 +107,8 @@ private slots:
     void abaDeCreditoNuncaMostraAAnterior();
     void portalPedeDireitoDeAlterar();
     void notaFiscalDoProprietario();
+    void notaFiscalQueNaoLe_data();
+    void notaFiscalQueNaoLe();
     void listaAoLado();
     void outraLinhaComMudancasPergunta();
     void modoEmbutido();
@@ -318,11 +330,7 @@ void TestePessoasTela::notaFiscalDoProprietario()
 {
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QVERIFY(sql(
-        QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj, tipo_pessoa) VALUES (1, "
-                       "'Loja', '11.222.333/0001-81', 'PJ'), (2, 'Ana', '529.982.247-25', 'PF')")));
-    QVERIFY(sql(QStringLiteral(
-        "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (1, 1), (2, 2)")));
+    QVERIFY(donos());
     PessoasView v;
     v.carregar(2);
     QVERIFY(!abaVisivel(v, QStringLiteral("Nota fiscal")));
@@ -346,6 +354,52 @@ void TestePessoasTela::notaFiscalDoProprietario()
     texto = v.findChild<QLabel*>("rotuloNota")->text();
     QVERIFY2(texto.endsWith(QStringLiteral("<b>Série:</b> %1 · <b>próximo número:</b> 40")),
         qPrintable(texto));
+}
+
+// Sem ler se a pessoa é proprietária com CNPJ, a aba da nota não some como se
+// não fosse: aparece e diz o que não leu, sem os botões.
+void TestePessoasTela::notaFiscalQueNaoLe_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("proprietária com CNPJ") << qint64(1);
+    QTest::newRow("pessoa física") << qint64(2);
+}
+
+void TestePessoasTela::notaFiscalQueNaoLe()
+{
+    QFETCH(qint64, id);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(donos());
+    PessoasView v;
+    v.show();
+    v.carregar(id);
+    QCOMPARE(abaVisivel(v, QStringLiteral("Nota fiscal")), id == 1);
+    // Uma aba pede que a ficha refaça as abas (como depois de configurar a
+    // nota), e a leitura falha nessa hora.
+    const QList<PessoasExtensoes::Aba*> extras = v.findChildren<PessoasExtensoes::Aba*>();
+    QVERIFY(!extras.isEmpty());
+    QVERIFY(sql(QStringLiteral("ALTER TABLE imovel_proprietarios RENAME TO ip_fora")));
+    emit extras.first()->pedirAtualizacao();
+    QVERIFY(abaVisivel(v, QStringLiteral("Nota fiscal")));
+    v.findChild<QTabWidget*>()->setCurrentIndex(aba(v, QStringLiteral("Nota fiscal")));
+    const QString texto = v.findChild<QLabel*>("rotuloNota")->text();
+    QVERIFY2(texto.startsWith(
+                 QStringLiteral("Não foi possível ler se esta pessoa é proprietária com CNPJ: ")),
+        qPrintable(texto));
+    QVERIFY(!texto.contains(QStringLiteral("Ambiente")));
+    QVERIFY(!botao(v, QStringLiteral("Configurar a nota..."))->isEnabled());
+    QVERIFY(!botao(v, QStringLiteral("Testar o certificado"))->isEnabled());
+    // De volta a tabela, a aba volta a ser a de quem é (ou não é) dono.
+    QVERIFY(sql(QStringLiteral("ALTER TABLE ip_fora RENAME TO imovel_proprietarios")));
+    v.carregar(id);
+    QCOMPARE(abaVisivel(v, QStringLiteral("Nota fiscal")), id == 1);
+    if (id == 1) {
+        QVERIFY(v.findChild<QLabel*>("rotuloNota")
+                    ->text()
+                    .contains(QStringLiteral("<b>Ambiente:</b>")));
+        QVERIFY(botao(v, QStringLiteral("Configurar a nota..."))->isEnabled());
+    }
 }
 
 void TestePessoasTela::listaAoLado()
