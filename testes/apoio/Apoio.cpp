@@ -206,6 +206,12 @@ QString texto(const QString& comando, const QVariantList& valores)
     return linhas.join(QLatin1Char('\n'));
 }
 
+void redeDeTeste(const QByteArray& papel)
+{
+    qputenv("VINDARA_TESTE", "1");
+    qputenv("VINDARA_TESTE_REDE", papel);
+}
+
 bool esperar(const std::function<bool()>& pronto, int limiteMs)
 {
     QDeadlineTimer prazo(limiteMs);

@@ -78,6 +78,11 @@ int pessoasNoArquivo(const QString& arquivo);
 // primeira (o cabeçalho) como está: o banco abre e o quick_check acha o dano.
 bool danificarBanco(const QString& arquivo, int paginas, QString* erro);
 
+// Põe este computador na rede de mentira dos portões ("responsavel" ou
+// "outro"). Ela só vale com VINDARA_TESTE, que o CTest dá e o programa do
+// teste rodado à mão não tem: liga as duas.
+void redeDeTeste(const QByteArray& papel);
+
 // Roda o laço de eventos até `pronto()` ou o limite (ms). Devolve pronto().
 bool esperar(const std::function<bool()>& pronto, int limiteMs = 10000);
 // Roda o laço até que o que já estava na fila (eventos postados e o que foi posto

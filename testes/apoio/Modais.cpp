@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <optional>
 
@@ -64,7 +66,17 @@ std::shared_ptr<Caixa> quandoAbrir(
         else if (auto* d = qobject_cast<QInputDialog*>(w))
             caixa->texto = d->labelText();
         caixa->vista = true;
+        QPointer<QWidget> janela(w);
         acao(w);
+        // Uma conferência que falha dentro da ação volta dela com a janela
+        // aberta: fechada aqui, o teste termina com a falha em vez de ficar
+        // parado no exec() até o prazo do CTest.
+        if (QTest::currentTestFailed() && janela && janela->isVisible()) {
+            if (auto* d = qobject_cast<QDialog*>(janela.data()))
+                d->reject();
+            else
+                janela->close();
+        }
     });
     pendentes().append(timer);
     timer->start();

@@ -131,7 +131,7 @@ private slots:
         QFETCH(QString, hora);
         QFETCH(bool, ignorarHorario);
         if (!rede.isEmpty())
-            qputenv("VINDARA_TESTE_REDE", rede.toUtf8());
+            Apoio::redeDeTeste(rede.toUtf8());
         if (ligado)
             QVERIFY(ApoioAvisos::ligar());
         const QDateTime quando(

@@ -151,7 +151,7 @@ private slots:
     {
         QVERIFY(ligar());
         tresNaVez();
-        qputenv("VINDARA_TESTE_REDE", "outro");
+        Apoio::redeDeTeste("outro");
         bool visto = false;
         Modais::quandoAbrir([&visto](QWidget* d) {
             visto = true;
@@ -414,7 +414,7 @@ private slots:
         QCOMPARE(situacao->text(),
             Temas::legivelNoHtml(QStringLiteral(
                 "<span style='color:#2f9e44'><b>✅ Os avisos estão ligados.</b></span>")));
-        qputenv("VINDARA_TESTE_REDE", "outro");
+        Apoio::redeDeTeste("outro");
         caixa.atualizarSituacao();
         QVERIFY(situacao->text().startsWith(Temas::legivelNoHtml(QStringLiteral(
             "<span style='color:#b08900'><b>⚠ Ligados, mas não saem agora:</b> Em rede"))));

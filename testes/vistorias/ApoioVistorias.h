@@ -3,7 +3,9 @@
 #include "Apoio.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
+#include "Simulador.h"
 #include "Usuarios.h"
+#include "VistoriaCampo.h"
 #include "Vistorias.h"
 
 #include <QList>
@@ -102,6 +104,20 @@ inline Usuarios::Usuario usuario(int nivel)
     u.login = QStringLiteral("teste");
     u.permissoes = {{QStringLiteral("contratos"), nivel}};
     return u;
+}
+
+// O editor aberto com o link busca uma vez logo de saída (300 ms depois): espera
+// essa busca acabar. A busca pedida enquanto ela anda não faz nada, calada.
+inline bool esperarAPrimeiraBusca(const Simulador& sim, const QString& codigo)
+{
+    const QString pagina
+        = QStringLiteral("/v1/vistorias/campo/") + codigo + QStringLiteral("/lancamentos");
+    return Apoio::esperar([&sim, &pagina] {
+        bool pediu = false;
+        for (const Simulador::Pedido& p : sim.pedidos())
+            pediu = pediu || (p.metodo == "GET" && p.caminho == pagina);
+        return pediu && !VistoriaCampo::recebendo();
+    });
 }
 
 // Uma imagem de tons que variam (a semelhança precisa de variância), com a

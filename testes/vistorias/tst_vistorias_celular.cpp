@@ -206,6 +206,10 @@ private slots:
             fim = true;
         });
         QTRY_VERIFY(fim);
+        // Os envios aparecem depois da busca que o editor faz sozinho ao abrir:
+        // quem os traz é o "Buscar agora", e a busca do fim não cai calada nela.
+        VistoriaDialog d(nullptr, m_id);
+        QVERIFY(ApoioVistorias::esperarAPrimeiraBusca(*m_sim, codigo()));
         QVariantMap e = m_sim->estado().value(QStringLiteral("vistoria_campo/") + codigo()).toMap();
         e.insert(QStringLiteral("aberto_em"), QStringLiteral("2025-03-05T17:07:30.000Z"));
         e.insert(QStringLiteral("lancamentos"),
@@ -213,7 +217,6 @@ private slots:
                 QVariantMap{{"seq", 2}, {"id", "b"}, {"tipo", "foto"}},
                 QVariantMap{{"seq", 3}, {"id", "c"}, {"tipo", "estranho"}}});
         m_sim->estado().insert(QStringLiteral("vistoria_campo/") + codigo(), e);
-        VistoriaDialog d(nullptr, m_id);
         VistoriaCelularDialog j(&d, m_id);
         QTRY_VERIFY2(
             j.findChild<QLabel*>(QStringLiteral("validade"))

@@ -69,14 +69,7 @@ class TstVistoriasCelularDialogo : public QObject
             n += p.metodo == metodo && p.caminho == c;
         return n;
     }
-    // O editor aberto com o link busca uma vez logo de saída: espera ela acabar.
-    bool esperarAPrimeiraBusca()
-    {
-        return Apoio::esperar([this] {
-            return pedidos("GET", caminho(QStringLiteral("/lancamentos"))) >= 1
-                && !VistoriaCampo::recebendo();
-        });
-    }
+    bool esperarAPrimeiraBusca() { return ApoioVistorias::esperarAPrimeiraBusca(*m_sim, codigo()); }
     void falharBusca(int vezes = 1)
     {
         m_sim->roteirizar(
