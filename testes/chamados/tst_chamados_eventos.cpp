@@ -696,7 +696,7 @@ private slots:
         QCOMPARE(primeira->novos, 1);
 
         m_sim->limparPedidos();
-        qputenv("VINDARA_TESTE_REDE", "outro");
+        Apoio::redeDeTeste("outro");
         const Desfecho fora = receber();
         QVERIFY(!fora.ok);
         QCOMPARE(fora.texto, PortaoDaRede::soNoResponsavel(QStringLiteral("Buscar do portal")));

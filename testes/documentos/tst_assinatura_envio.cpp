@@ -726,7 +726,7 @@ private slots:
         QFETCH(QString, rede);
         QFETCH(bool, pergunta);
         if (!rede.isEmpty())
-            qputenv("VINDARA_TESTE_REDE", rede.toUtf8());
+            Apoio::redeDeTeste(rede.toUtf8());
         noServico(QStringLiteral("d1"), {""});
         QVERIFY(aguardando(1, 50, QStringLiteral("d1"), QStringLiteral("Contrato"), 1));
         Assinatura::Cliente cliente(nullptr);

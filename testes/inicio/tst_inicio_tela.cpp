@@ -622,7 +622,7 @@ private slots:
         pedidoPortal(123456, QStringLiteral("pendente")); // sem chamado: não conta
 
         if (!rede.isEmpty())
-            qputenv("VINDARA_TESTE_REDE", rede.toUtf8());
+            Apoio::redeDeTeste(rede.toUtf8());
         if (!niveis.isEmpty())
             Usuarios::definirAtual(usuario(niveis));
         InicioView v(nullptr, kHoje);
@@ -702,7 +702,7 @@ private slots:
         QVERIFY(Apoio::sql("INSERT INTO nfse_notas (id, id_grupo, id_cota, competencia, ambiente, "
                            "situacao) VALUES (901, 501, 701, '2025-03', '2', 'emitida')"));
         if (!rede.isEmpty())
-            qputenv("VINDARA_TESTE_REDE", rede.toUtf8());
+            Apoio::redeDeTeste(rede.toUtf8());
         Usuarios::definirAtual(usuario({{"nfse", nivel}}));
         InicioView v(nullptr, kHoje);
         const QString t = v.rotuloLembretes()->text();

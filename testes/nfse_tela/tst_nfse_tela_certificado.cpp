@@ -391,7 +391,7 @@ private slots:
 
     void computadorQueNaoEmiteNaoManda()
     {
-        qputenv("VINDARA_TESTE_REDE", "outro");
+        Apoio::redeDeTeste("outro");
         Caixas_ caixas;
         NfseView t(nullptr);
         QVERIFY(t.selecionarChave(5));

@@ -574,10 +574,10 @@ private slots:
         RecebimentosSync::sincronizar(nullptr);
         QVERIFY(!RecebimentosSync::sincronizando());
 
-        qputenv("VINDARA_TESTE_REDE", "outro");
+        Apoio::redeDeTeste("outro");
         RecebimentosSync::sincronizar(m_rede.get());
         QVERIFY(!RecebimentosSync::sincronizando());
-        qputenv("VINDARA_TESTE_REDE", "responsavel");
+        Apoio::redeDeTeste("responsavel");
         QVERIFY(passar(m_rede.get()));
         QCOMPARE(desdes().size(), 1);
 
