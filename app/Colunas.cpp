@@ -64,12 +64,29 @@ QString chave(QTableView* tabela)
     return QStringLiteral("colunas/") + QString::fromLatin1(md5.left(16));
 }
 
-void restaurar(QTableView* tabela, const QList<int>& colunas)
+namespace {
+
+// As colunas que resizeColumnsToContents mede, na ordem da tela: as visíveis.
+QList<int> colunasMedidas(const QHeaderView* cab)
+{
+    QList<int> medidas;
+    for (int v = 0; v < cab->count(); ++v) {
+        const int c = cab->logicalIndex(v);
+        if (!cab->isSectionHidden(c))
+            medidas << c;
+    }
+    return medidas;
+}
+
+} // namespace
+
+bool restaurar(
+    QTableView* tabela, const QList<int>& colunas, const std::function<bool()>& entreColunas)
 {
     if (!tabela || !tabela->model())
-        return;
+        return true;
     if (tabela->property(kProntas).toBool())
-        return;
+        return true;
 
     QAbstractItemModel* m = tabela->model();
     QHeaderView* cab = tabela->horizontalHeader();
@@ -86,26 +103,37 @@ void restaurar(QTableView* tabela, const QList<int>& colunas)
                 tabela->setColumnWidth(c, w);
         }
     } else {
-        if (colunas.isEmpty()) {
+        if (colunas.isEmpty() && !entreColunas) {
             tabela->resizeColumnsToContents();
             for (int c = 0; c < m->columnCount(); ++c)
                 limitarMedida(tabela, c);
         } else {
-            for (int c : colunas) {
-                if (c >= 0 && c < m->columnCount()) {
-                    tabela->resizeColumnToContents(c);
-                    limitarMedida(tabela, c);
-                }
+            const QList<int> medir = colunas.isEmpty() ? colunasMedidas(cab) : colunas;
+            bool primeira = true;
+            for (int c : medir) {
+                if (c < 0 || c >= m->columnCount())
+                    continue;
+                if (!primeira && entreColunas && !entreColunas())
+                    return false;
+                primeira = false;
+                tabela->resizeColumnToContents(c);
+                limitarMedida(tabela, c);
             }
+            // As escondidas também, como acima.
+            if (colunas.isEmpty())
+                for (int c = 0; c < m->columnCount(); ++c)
+                    if (!medir.contains(c))
+                        limitarMedida(tabela, c);
         }
         // Sem linhas, só os títulos foram medidos: a próxima carga mede de novo.
         if (m->rowCount() == 0)
-            return;
+            return true;
     }
 
     tabela->setProperty(kProntas, true);
     QObject::connect(
         cab, &QHeaderView::sectionResized, tabela, [tabela, k] { salvarLarguras(tabela, k); });
+    return true;
 }
 
 void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
