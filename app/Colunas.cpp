@@ -66,6 +66,9 @@ QString chave(QTableView* tabela)
 
 namespace {
 
+// Grava as larguras da tabela sob a chave pouco depois de cada mudança (abaixo).
+void gravarAoMudar(QTableView* tabela, const QString& chave);
+
 // As colunas que resizeColumnsToContents mede, na ordem da tela: as visíveis.
 QList<int> colunasMedidas(const QHeaderView* cab)
 {
@@ -131,8 +134,7 @@ bool restaurar(
     }
 
     tabela->setProperty(kProntas, true);
-    QObject::connect(
-        cab, &QHeaderView::sectionResized, tabela, [tabela, k] { salvarLarguras(tabela, k); });
+    gravarAoMudar(tabela, k);
     return true;
 }
 
@@ -409,15 +411,70 @@ void caberNaLargura(QTableView* tabela, const QList<int>& encolhiveis)
     aperto->apertar();
 }
 
-void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
+namespace {
+
+QVariantList largurasParaGuardar(QTableView* tabela)
 {
-    if (!tabela || !tabela->model())
-        return;
     QVariantList larguras;
     const Aperto* aperto = apertoDa(tabela);
     for (int c = 0; c < tabela->model()->columnCount(); ++c)
         larguras << (aperto ? aperto->larguraParaGuardar(c) : tabela->columnWidth(c));
-    QSettings().setValue(chaveLarguras, larguras);
+    return larguras;
+}
+
+// Cada gravação das configurações espera o disco (dezenas de ms num disco
+// ocupado), e uma coluna arrastada ou a tela se ajustando mudam de largura
+// muitas vezes seguidas: grava-se uma vez, um pouco depois da última, ou ao
+// fechar a tabela com a gravação pendente.
+class Gravacao : public QObject
+{
+public:
+    Gravacao(QTableView* tabela, QString chave)
+        : QObject(tabela)
+        , m_tabela(tabela)
+        , m_chave(std::move(chave))
+    {
+        m_espera.setSingleShot(true);
+        m_espera.setInterval(400);
+        connect(&m_espera, &QTimer::timeout, this, &Gravacao::gravar);
+        connect(tabela->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+            if (!m_tabela->model())
+                return;
+            m_larguras = largurasParaGuardar(m_tabela);
+            m_espera.start();
+        });
+    }
+    ~Gravacao() override
+    {
+        if (m_espera.isActive())
+            gravar();
+    }
+
+private:
+    void gravar()
+    {
+        m_espera.stop();
+        QSettings().setValue(m_chave, m_larguras);
+    }
+
+    QTableView* m_tabela;
+    QString m_chave;
+    QVariantList m_larguras; // as da última mudança
+    QTimer m_espera;
+};
+
+void gravarAoMudar(QTableView* tabela, const QString& chave)
+{
+    new Gravacao(tabela, chave);
+}
+
+} // namespace
+
+void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
+{
+    if (!tabela || !tabela->model())
+        return;
+    QSettings().setValue(chaveLarguras, largurasParaGuardar(tabela));
 }
 
 void ajustarAoCarregar(QTableView* tabela, QList<int> colunas)

@@ -13,7 +13,8 @@ class QTableView;
 namespace Colunas {
 
 // Restaura as larguras guardadas ou ajusta as colunas ao conteúdo, uma vez por
-// tabela; depois grava as larguras a cada mudança. Lista vazia = todas.
+// tabela; depois grava as larguras um pouco depois de cada mudança (e ao
+// fechar a tabela com uma pendente). Lista vazia = todas.
 // Com `entreColunas`, mede uma coluna de cada vez e o chama entre uma e a
 // seguinte (a janela roda: cada coluna mede até mil linhas), com as mesmas
 // larguras, só a última que estica já esticada até a borda; se ele responde

@@ -74,6 +74,7 @@ private slots:
     void aosPoucosMedeComoDeUmaVez_data();
     void aosPoucosMedeComoDeUmaVez();
     void aosPoucosTelaFechadaNoMeio();
+    void fechadaLogoDepoisDeArrastarGrava();
 
 private:
     std::unique_ptr<Apoio::PastaTeste> m_pasta;
@@ -124,9 +125,9 @@ void TstColunas::restaurarGuardadas()
     // Com larguras guardadas a tabela fica pronta mesmo sem linhas.
     QVERIFY(v.property("colunasProntas").toBool());
 
-    // Arrastar uma coluna grava todas.
+    // Arrastar uma coluna grava todas, logo depois.
     cab->resizeSection(1, 91);
-    QCOMPARE(guardadas(Colunas::chave(&v)), QList<int>({150, 91, 60, 60, 60, largura5}));
+    QTRY_COMPARE(guardadas(Colunas::chave(&v)), QList<int>({150, 91, 60, 60, 60, largura5}));
 }
 
 void TstColunas::tamanhoDiferenteIgnorado()
@@ -143,8 +144,8 @@ void TstColunas::tamanhoDiferenteIgnorado()
     QVERIFY(v.property("colunasProntas").toBool());
 
     v.horizontalHeader()->resizeSection(2, 77);
+    QTRY_COMPARE(guardadas(k).size(), 3);
     const QList<int> g = guardadas(k);
-    QCOMPARE(g.size(), 3);
     QCOMPARE(g, larguras(v));
     QCOMPARE(g.at(2), 77);
 }
@@ -158,6 +159,7 @@ void TstColunas::mesmosTitulosCompartilham()
     QVERIFY(a->property("colunasProntas").toBool());
     a->horizontalHeader()->resizeSection(0, 123);
     a->horizontalHeader()->resizeSection(1, 45);
+    QTRY_COMPARE(guardadas(Colunas::chave(a)), QList<int>({123, 45}));
 
     // Outra tela, mesmos títulos na mesma ordem: mesmas larguras.
     QWidget outra;
@@ -199,7 +201,7 @@ void TstColunas::semLinhasNaoMarca()
     QVERIFY(v.property("colunasProntas").toBool());
     QVERIFY(v.columnWidth(0) > 200);
     v.horizontalHeader()->resizeSection(1, 67);
-    QCOMPARE(guardadas(k).value(1), 67);
+    QTRY_COMPARE(guardadas(k).value(1), 67);
 }
 
 void TstColunas::depoisDeProntoNaoMuda()
@@ -402,6 +404,20 @@ void TstColunas::aosPoucosTelaFechadaNoMeio()
     QCOMPARE(larguras(v).mid(1), antes.mid(1));
     QVERIFY(Colunas::restaurar(&v, {}, [] { return true; }));
     QVERIFY(v.property("colunasProntas").toBool());
+}
+
+// As larguras vão para o disco um pouco depois da última mudança; a tabela
+// fechada antes disso grava as da última.
+void TstColunas::fechadaLogoDepoisDeArrastarGrava()
+{
+    auto v = std::make_unique<QTableView>();
+    v->setModel(modelo(v.get(), {"Nome", "Telefone"}, 2));
+    const QString k = Colunas::chave(v.get());
+    QVERIFY(Colunas::restaurar(v.get()));
+    for (int w = 40; w <= 90; w += 10)
+        v->horizontalHeader()->resizeSection(1, w);
+    v.reset();
+    QCOMPARE(guardadas(k).value(1), 90);
 }
 
 QTEST_MAIN(TstColunas)
