@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -422,10 +423,21 @@ QVariantList largurasParaGuardar(QTableView* tabela)
     return larguras;
 }
 
-// Cada gravação das configurações espera o disco (dezenas de ms num disco
-// ocupado), e uma coluna arrastada ou a tela se ajustando mudam de largura
-// muitas vezes seguidas: grava-se uma vez, um pouco depois da última, ou ao
-// fechar a tabela com a gravação pendente.
+// Cada gravação das configurações espera o disco (dezenas de ms, às vezes
+// centenas, num disco ocupado), e uma coluna arrastada ou a tela se ajustando
+// mudam de largura muitas vezes seguidas: grava-se uma vez, um pouco depois da
+// última, numa thread só delas (na ordem em que saíram); ao fechar a tabela
+// com uma pendente, ali mesmo, depois das que já saíram.
+QThreadPool* filaDeGravacao()
+{
+    static QThreadPool* fila = [] {
+        auto* f = new QThreadPool;
+        f->setMaxThreadCount(1);
+        return f;
+    }();
+    return fila;
+}
+
 class Gravacao : public QObject
 {
 public:
@@ -436,7 +448,11 @@ public:
     {
         m_espera.setSingleShot(true);
         m_espera.setInterval(400);
-        connect(&m_espera, &QTimer::timeout, this, &Gravacao::gravar);
+        connect(&m_espera, &QTimer::timeout, this, [this] {
+            filaDeGravacao()->start([chave = m_chave, larguras = m_larguras] {
+                QSettings().setValue(chave, larguras);
+            });
+        });
         connect(tabela->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
             if (!m_tabela->model())
                 return;
@@ -446,17 +462,13 @@ public:
     }
     ~Gravacao() override
     {
-        if (m_espera.isActive())
-            gravar();
-    }
-
-private:
-    void gravar()
-    {
-        m_espera.stop();
+        if (!m_espera.isActive())
+            return;
+        filaDeGravacao()->waitForDone();
         QSettings().setValue(m_chave, m_larguras);
     }
 
+private:
     QTableView* m_tabela;
     QString m_chave;
     QVariantList m_larguras; // as da última mudança
