@@ -449,8 +449,11 @@ public:
         m_espera.setSingleShot(true);
         m_espera.setInterval(400);
         connect(&m_espera, &QTimer::timeout, this, [this] {
-            filaDeGravacao()->start([chave = m_chave, larguras = m_larguras] {
-                QSettings().setValue(chave, larguras);
+            // O arquivo de agora, mesmo que a pasta das configurações mude antes.
+            const QSettings aqui;
+            filaDeGravacao()->start([arquivo = aqui.fileName(), formato = aqui.format(),
+                                        chave = m_chave, larguras = m_larguras] {
+                QSettings(arquivo, formato).setValue(chave, larguras);
             });
         });
         connect(tabela->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
