@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,12 +65,32 @@ QString chave(QTableView* tabela)
     return QStringLiteral("colunas/") + QString::fromLatin1(md5.left(16));
 }
 
-void restaurar(QTableView* tabela, const QList<int>& colunas)
+namespace {
+
+// Grava as larguras da tabela sob a chave pouco depois de cada mudança (abaixo).
+void gravarAoMudar(QTableView* tabela, const QString& chave);
+
+// As colunas que resizeColumnsToContents mede, na ordem da tela: as visíveis.
+QList<int> colunasMedidas(const QHeaderView* cab)
+{
+    QList<int> medidas;
+    for (int v = 0; v < cab->count(); ++v) {
+        const int c = cab->logicalIndex(v);
+        if (!cab->isSectionHidden(c))
+            medidas << c;
+    }
+    return medidas;
+}
+
+} // namespace
+
+bool restaurar(
+    QTableView* tabela, const QList<int>& colunas, const std::function<bool()>& entreColunas)
 {
     if (!tabela || !tabela->model())
-        return;
+        return true;
     if (tabela->property(kProntas).toBool())
-        return;
+        return true;
 
     QAbstractItemModel* m = tabela->model();
     QHeaderView* cab = tabela->horizontalHeader();
@@ -86,26 +107,36 @@ void restaurar(QTableView* tabela, const QList<int>& colunas)
                 tabela->setColumnWidth(c, w);
         }
     } else {
-        if (colunas.isEmpty()) {
+        if (colunas.isEmpty() && !entreColunas) {
             tabela->resizeColumnsToContents();
             for (int c = 0; c < m->columnCount(); ++c)
                 limitarMedida(tabela, c);
         } else {
-            for (int c : colunas) {
-                if (c >= 0 && c < m->columnCount()) {
-                    tabela->resizeColumnToContents(c);
-                    limitarMedida(tabela, c);
-                }
+            const QList<int> medir = colunas.isEmpty() ? colunasMedidas(cab) : colunas;
+            bool primeira = true;
+            for (int c : medir) {
+                if (c < 0 || c >= m->columnCount())
+                    continue;
+                if (!primeira && entreColunas && !entreColunas())
+                    return false;
+                primeira = false;
+                tabela->resizeColumnToContents(c);
+                limitarMedida(tabela, c);
             }
+            // As escondidas também, como acima.
+            if (colunas.isEmpty())
+                for (int c = 0; c < m->columnCount(); ++c)
+                    if (!medir.contains(c))
+                        limitarMedida(tabela, c);
         }
         // Sem linhas, só os títulos foram medidos: a próxima carga mede de novo.
         if (m->rowCount() == 0)
-            return;
+            return true;
     }
 
     tabela->setProperty(kProntas, true);
-    QObject::connect(
-        cab, &QHeaderView::sectionResized, tabela, [tabela, k] { salvarLarguras(tabela, k); });
+    gravarAoMudar(tabela, k);
+    return true;
 }
 
 void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
@@ -381,15 +412,84 @@ void caberNaLargura(QTableView* tabela, const QList<int>& encolhiveis)
     aperto->apertar();
 }
 
-void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
+namespace {
+
+QVariantList largurasParaGuardar(QTableView* tabela)
 {
-    if (!tabela || !tabela->model())
-        return;
     QVariantList larguras;
     const Aperto* aperto = apertoDa(tabela);
     for (int c = 0; c < tabela->model()->columnCount(); ++c)
         larguras << (aperto ? aperto->larguraParaGuardar(c) : tabela->columnWidth(c));
-    QSettings().setValue(chaveLarguras, larguras);
+    return larguras;
+}
+
+// Cada gravação das configurações espera o disco (dezenas de ms, às vezes
+// centenas, num disco ocupado), e uma coluna arrastada ou a tela se ajustando
+// mudam de largura muitas vezes seguidas: grava-se uma vez, um pouco depois da
+// última, numa thread só delas (na ordem em que saíram); ao fechar a tabela
+// com uma pendente, ali mesmo, depois das que já saíram.
+QThreadPool* filaDeGravacao()
+{
+    static QThreadPool* fila = [] {
+        auto* f = new QThreadPool;
+        f->setMaxThreadCount(1);
+        return f;
+    }();
+    return fila;
+}
+
+class Gravacao : public QObject
+{
+public:
+    Gravacao(QTableView* tabela, QString chave)
+        : QObject(tabela)
+        , m_tabela(tabela)
+        , m_chave(std::move(chave))
+    {
+        m_espera.setSingleShot(true);
+        m_espera.setInterval(400);
+        connect(&m_espera, &QTimer::timeout, this, [this] {
+            // O arquivo de agora, mesmo que a pasta das configurações mude antes.
+            const QSettings aqui;
+            filaDeGravacao()->start([arquivo = aqui.fileName(), formato = aqui.format(),
+                                        chave = m_chave, larguras = m_larguras] {
+                QSettings(arquivo, formato).setValue(chave, larguras);
+            });
+        });
+        connect(tabela->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+            if (!m_tabela->model())
+                return;
+            m_larguras = largurasParaGuardar(m_tabela);
+            m_espera.start();
+        });
+    }
+    ~Gravacao() override
+    {
+        if (!m_espera.isActive())
+            return;
+        filaDeGravacao()->waitForDone();
+        QSettings().setValue(m_chave, m_larguras);
+    }
+
+private:
+    QTableView* m_tabela;
+    QString m_chave;
+    QVariantList m_larguras; // as da última mudança
+    QTimer m_espera;
+};
+
+void gravarAoMudar(QTableView* tabela, const QString& chave)
+{
+    new Gravacao(tabela, chave);
+}
+
+} // namespace
+
+void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
+{
+    if (!tabela || !tabela->model())
+        return;
+    QSettings().setValue(chaveLarguras, largurasParaGuardar(tabela));
 }
 
 void ajustarAoCarregar(QTableView* tabela, QList<int> colunas)

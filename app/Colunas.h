@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QFontMetrics;
 class QTableView;
 
@@ -11,8 +13,14 @@ class QTableView;
 namespace Colunas {
 
 // Restaura as larguras guardadas ou ajusta as colunas ao conteúdo, uma vez por
-// tabela; depois grava as larguras a cada mudança. Lista vazia = todas.
-void restaurar(QTableView* tabela, const QList<int>& colunas = {});
+// tabela; depois grava as larguras um pouco depois de cada mudança (e ao
+// fechar a tabela com uma pendente). Lista vazia = todas.
+// Com `entreColunas`, mede uma coluna de cada vez e o chama entre uma e a
+// seguinte (a janela roda: cada coluna mede até mil linhas), com as mesmas
+// larguras, só a última que estica já esticada até a borda; se ele responde
+// false (a tela fechou), para ali sem tocar mais na tabela e responde false.
+bool restaurar(QTableView* tabela, const QList<int>& colunas = {},
+    const std::function<bool()>& entreColunas = {});
 // Grava a largura de todas as colunas sob a chave.
 void salvarLarguras(QTableView* tabela, const QString& chave);
 // Para dados que chegam depois: refaz restaurar a cada carga do modelo até a

@@ -4,6 +4,7 @@
 #include "EscritorioSintetico.h"
 #include "Lancamentos.h"
 #include "LancamentosView.h"
+#include "RelogioDeTeste.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -233,13 +234,18 @@ bool prepararTela(const Bench::Parametros& p, QString* erro)
         return false;
     if (Lancamentos::lancar(lista, erro) != lista.size())
         return false;
+    // A tela abre num mês sem lançamentos, qualquer que seja a data de hoje (com
+    // 36 meses, o de hoje já viria cheio): as colunas se medem na primeira
+    // lista, a medida.
+    const QDate d = QDate::fromString(mesNovo, QStringLiteral("yyyy-MM"));
+    RelogioDeTeste::fixar(QDateTime(d.addMonths(1), QTime(10, 0)));
     tela = std::make_unique<LancamentosView>(nullptr);
+    RelogioDeTeste::soltar();
     tela->resize(1200, 800);
     tela->show();
     // O mês novo nos campos, sem reler a cada troca.
     auto* ano = tela->findChild<QSpinBox*>(QStringLiteral("ano"));
     auto* campoMes = tela->findChild<QComboBox*>(QStringLiteral("mes"));
-    const QDate d = QDate::fromString(mesNovo, QStringLiteral("yyyy-MM"));
     const bool a = ano->blockSignals(true), m = campoMes->blockSignals(true);
     ano->setValue(d.year());
     campoMes->setCurrentIndex(d.month() - 1);

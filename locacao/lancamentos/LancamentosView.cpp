@@ -152,7 +152,8 @@ bool LancamentosView::mostrar(const QString& competencia, LancamentosLista::Mes 
 {
     const QPointer<LancamentosView> viva(this);
     // As primeiras medidas das colunas, com a letra ainda por carregar, levam
-    // dezenas de ms cada: a janela roda entre uma e outra.
+    // dezenas de ms cada (e as de uma tabela sem larguras guardadas, mais de
+    // 100 ms juntas): a janela roda entre uma e outra.
     const auto deixarRodar = [&] {
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         return !viva.isNull();
@@ -167,8 +168,7 @@ bool LancamentosView::mostrar(const QString& competencia, LancamentosLista::Mes 
     atualizarBotoes();
     if (!deixarRodar())
         return false;
-    Colunas::restaurar(m_tabela);
-    if (!deixarRodar())
+    if (!Colunas::restaurar(m_tabela, {}, deixarRodar) || !deixarRodar())
         return false;
     qint64 maior = 0;
     for (const LancamentosLista::Linha& l : m_modelo->linhas())

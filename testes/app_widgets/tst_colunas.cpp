@@ -71,6 +71,10 @@ private slots:
     void ajustarSemColunasNaoFazNada();
     void apertoDevolveQuandoCresce_data();
     void apertoDevolveQuandoCresce();
+    void aosPoucosMedeComoDeUmaVez_data();
+    void aosPoucosMedeComoDeUmaVez();
+    void aosPoucosTelaFechadaNoMeio();
+    void fechadaLogoDepoisDeArrastarGrava();
 
 private:
     std::unique_ptr<Apoio::PastaTeste> m_pasta;
@@ -121,9 +125,9 @@ void TstColunas::restaurarGuardadas()
     // Com larguras guardadas a tabela fica pronta mesmo sem linhas.
     QVERIFY(v.property("colunasProntas").toBool());
 
-    // Arrastar uma coluna grava todas.
+    // Arrastar uma coluna grava todas, logo depois.
     cab->resizeSection(1, 91);
-    QCOMPARE(guardadas(Colunas::chave(&v)), QList<int>({150, 91, 60, 60, 60, largura5}));
+    QTRY_COMPARE(guardadas(Colunas::chave(&v)), QList<int>({150, 91, 60, 60, 60, largura5}));
 }
 
 void TstColunas::tamanhoDiferenteIgnorado()
@@ -140,8 +144,8 @@ void TstColunas::tamanhoDiferenteIgnorado()
     QVERIFY(v.property("colunasProntas").toBool());
 
     v.horizontalHeader()->resizeSection(2, 77);
+    QTRY_COMPARE(guardadas(k).size(), 3);
     const QList<int> g = guardadas(k);
-    QCOMPARE(g.size(), 3);
     QCOMPARE(g, larguras(v));
     QCOMPARE(g.at(2), 77);
 }
@@ -155,6 +159,7 @@ void TstColunas::mesmosTitulosCompartilham()
     QVERIFY(a->property("colunasProntas").toBool());
     a->horizontalHeader()->resizeSection(0, 123);
     a->horizontalHeader()->resizeSection(1, 45);
+    QTRY_COMPARE(guardadas(Colunas::chave(a)), QList<int>({123, 45}));
 
     // Outra tela, mesmos títulos na mesma ordem: mesmas larguras.
     QWidget outra;
@@ -196,7 +201,7 @@ void TstColunas::semLinhasNaoMarca()
     QVERIFY(v.property("colunasProntas").toBool());
     QVERIFY(v.columnWidth(0) > 200);
     v.horizontalHeader()->resizeSection(1, 67);
-    QCOMPARE(guardadas(k).value(1), 67);
+    QTRY_COMPARE(guardadas(k).value(1), 67);
 }
 
 void TstColunas::depoisDeProntoNaoMuda()
@@ -304,6 +309,115 @@ void TstColunas::apertoDevolveQuandoCresce()
     QTRY_COMPARE(v.columnWidth(1), inteiras.at(1));
     Colunas::salvarLarguras(&v, Colunas::chave(&v));
     QCOMPARE(guardadas(Colunas::chave(&v)).mid(0, 2), inteiras);
+}
+
+void TstColunas::aosPoucosMedeComoDeUmaVez_data()
+{
+    QTest::addColumn<bool>("esticaAUltima");
+    QTest::addColumn<int>("escondida"); // -1: nenhuma
+    QTest::addColumn<bool>("trocaDeLugar"); // a última para o começo
+    QTest::addColumn<int>("limite"); // caracteres; 0: sem limite
+    QTest::addColumn<int>("linhas");
+    QTest::addColumn<int>("vezes"); // chamadas entre uma coluna e a seguinte
+    QTest::newRow("simples") << false << -1 << false << 0 << 5 << 3;
+    QTest::newRow("a última estica") << true << -1 << false << 0 << 5 << 3;
+    QTest::newRow("uma escondida") << true << 1 << false << 0 << 5 << 2;
+    QTest::newRow("a última na frente") << true << -1 << true << 0 << 5 << 3;
+    QTest::newRow("com limite") << true << -1 << false << 12 << 5 << 3;
+    QTest::newRow("mais de mil linhas") << true << -1 << false << 0 << 1500 << 3;
+}
+
+// Uma coluna de cada vez, com a janela rodando entre elas, dá as mesmas
+// larguras de medir todas de uma vez; a última, quando estica até a borda,
+// fica esticada (de uma vez, ela só estica na próxima mudança de tamanho).
+void TstColunas::aosPoucosMedeComoDeUmaVez()
+{
+    QFETCH(bool, esticaAUltima);
+    QFETCH(int, escondida);
+    QFETCH(bool, trocaDeLugar);
+    QFETCH(int, limite);
+    QFETCH(int, linhas);
+    QFETCH(int, vezes);
+    QList<int> medidas[2];
+    int esticada = -1;
+    for (int aosPoucos = 0; aosPoucos < 2; ++aosPoucos) {
+        QSettings().clear();
+        QTableView v;
+        QHeaderView* cab = v.horizontalHeader();
+        cab->setStretchLastSection(esticaAUltima);
+        auto* m = modelo(&v, {"Nome", "Situação", "Valor", "Obs"}, linhas);
+        m->setItem(linhas - 1, 2, new QStandardItem(QStringLiteral("R$ 1.234.567,89")));
+        m->setItem(0, 3, new QStandardItem(kComprido));
+        v.setModel(m);
+        if (escondida >= 0)
+            v.setColumnHidden(escondida, true);
+        if (trocaDeLugar)
+            cab->moveSection(3, 0);
+        if (limite > 0)
+            Colunas::limitarAoMedir(&v, limite);
+        v.resize(900, 300);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        int chamadas = 0;
+        if (aosPoucos) {
+            QVERIFY(Colunas::restaurar(&v, {}, [&] {
+                ++chamadas;
+                QCoreApplication::processEvents();
+                return true;
+            }));
+        } else {
+            QVERIFY(Colunas::restaurar(&v));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(v.property("colunasProntas").toBool());
+        QCOMPARE(chamadas, aosPoucos ? vezes : 0);
+        medidas[aosPoucos] = larguras(v);
+        if (esticaAUltima)
+            esticada = cab->logicalIndex(cab->count() - 1);
+        if (aosPoucos && esticada >= 0)
+            QVERIFY2(
+                cab->length() >= v.viewport()->width(), qPrintable(QString::number(cab->length())));
+    }
+    if (esticada >= 0) {
+        QVERIFY(medidas[1].at(esticada) >= medidas[0].at(esticada));
+        medidas[0].removeAt(esticada);
+        medidas[1].removeAt(esticada);
+    }
+    QCOMPARE(medidas[1], medidas[0]);
+}
+
+// A tela fechada entre uma coluna e outra: nada mais é medido nem marcado, e a
+// próxima carga mede tudo.
+void TstColunas::aosPoucosTelaFechadaNoMeio()
+{
+    QTableView v;
+    v.setModel(modelo(&v, {"Nome", "Situação", "Valor"}, 3));
+    const QList<int> antes = larguras(v);
+    int chamadas = 0;
+    QVERIFY(!Colunas::restaurar(&v, {}, [&] {
+        ++chamadas;
+        return false;
+    }));
+    QCOMPARE(chamadas, 1);
+    QVERIFY(!v.property("colunasProntas").toBool());
+    QVERIFY(v.columnWidth(0) > antes.at(0));
+    QCOMPARE(larguras(v).mid(1), antes.mid(1));
+    QVERIFY(Colunas::restaurar(&v, {}, [] { return true; }));
+    QVERIFY(v.property("colunasProntas").toBool());
+}
+
+// As larguras vão para o disco um pouco depois da última mudança; a tabela
+// fechada antes disso grava as da última.
+void TstColunas::fechadaLogoDepoisDeArrastarGrava()
+{
+    auto v = std::make_unique<QTableView>();
+    v->setModel(modelo(v.get(), {"Nome", "Telefone"}, 2));
+    const QString k = Colunas::chave(v.get());
+    QVERIFY(Colunas::restaurar(v.get()));
+    for (int w = 40; w <= 90; w += 10)
+        v->horizontalHeader()->resizeSection(1, w);
+    v.reset();
+    QCOMPARE(guardadas(k).value(1), 90);
 }
 
 QTEST_MAIN(TstColunas)

@@ -293,6 +293,39 @@ private slots:
         QCOMPARE(idsDaTabela(t), (QList<qint64>{7}));
     }
 
+    // A primeira medida das colunas, sem larguras guardadas, deixa a janela
+    // rodar entre uma coluna e a seguinte.
+    void primeiraMedidaComAJanelaRodando()
+    {
+        Apoio::BancoTeste banco;
+        // O mês ainda vazio: só os títulos foram medidos.
+        LancamentosView v(nullptr);
+        QVERIFY(montar());
+        QVERIFY(sql("UPDATE pessoas SET nome = 'Ana Maria de Albuquerque e Vasconcelos' "
+                    "WHERE id = 1"));
+        QVERIFY(sql("UPDATE lancamentos SET descricao = 'Conserto do telhado e da calha dos "
+                    "fundos' WHERE id = 1"));
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
+        const QString rodou = QStringLiteral("rodou");
+        QStringList passos;
+        connect(t->horizontalHeader(), &QHeaderView::sectionResized, &v,
+            [&](int coluna, int, int) { passos << QString::number(coluna); });
+        QTimer relogio;
+        connect(&relogio, &QTimer::timeout, &v, [&] {
+            if (passos.isEmpty() || passos.last() != rodou)
+                passos << rodou;
+        });
+        relogio.start(0);
+        v.carregar();
+        relogio.stop();
+        QCOMPARE(t->model()->rowCount(), 6);
+        const qsizetype quemPaga = passos.indexOf(QStringLiteral("0"));
+        const qsizetype descricao = passos.indexOf(QStringLiteral("3"), quemPaga);
+        QVERIFY2(quemPaga >= 0 && descricao > quemPaga, qPrintable(passos.join(' ')));
+        QVERIFY2(passos.mid(quemPaga, descricao - quemPaga).contains(rodou),
+            qPrintable(passos.join(' ')));
+    }
+
     void botoesPelaLinha()
     {
         Apoio::BancoTeste banco;
