@@ -103,16 +103,22 @@ bool inserirLinha(
 void definirParada(std::function<void(const QString& passo)> parada);
 
 // --- Regras de conflito ---
-QSet<QString> pendenteLocal(const QString& tabela, const QString& chave, qint64 seq);
-bool alteradoDepois(
-    const QString& tabela, const QString& chave, const QString& coluna, qint64 base, qint64 seq);
-bool alteracoesPerdidas(const QString& tabela, const QString& chave, qint64 base, qint64 seq);
+// Cada leitura das mudanças daqui diz em `ok` (com o erro) se rodou: sem ela o
+// lote não decide quem fica.
+QSet<QString> pendenteLocal(
+    const QString& tabela, const QString& chave, qint64 seq, bool* ok, QString* erro);
+bool alteradoDepois(const QString& tabela, const QString& chave, const QString& coluna, qint64 base,
+    qint64 seq, bool* ok, QString* erro);
+bool alteracoesPerdidas(
+    const QString& tabela, const QString& chave, qint64 base, qint64 seq, bool* ok, QString* erro);
 bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJsonObject& c,
     const QString& condicao, const QVariantList& valores, const QString& chaveTexto, qint64 base,
     qint64 seq, const QSet<QString>& pendentes, const QString& remetente, QStringList& avisos,
     QString* erro);
+// O choque de valor único de uma inclusão; `resolvida` diz se a linha entra.
+// Falso (com o erro) quando o que decide não foi lido.
 bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& linha, qint64 seq,
-    const QString& remetente, QStringList& avisos);
+    const QString& remetente, QStringList& avisos, bool* resolvida, QString* erro);
 // Linhas que o lote incluiu (tabela, linha) e registros que apagou (tabela, id, título).
 struct Incluida
 {

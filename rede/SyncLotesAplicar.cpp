@@ -212,7 +212,15 @@ bool aplicarApagamento(const Apagamento& m, qint64 seq, const QString& remetente
     const QVariantList& valores = m.valores;
     if (m.aqui) {
         const QString titulo = tituloDoRegistro(tabela, info, condicao, valores);
-        if (alteracoesPerdidas(tabela, m.chaveTexto, m.base, seq))
+        bool lido = false;
+        QString falha;
+        const bool perdidas = alteracoesPerdidas(tabela, m.chaveTexto, m.base, seq, &lido, &falha);
+        if (!lido) {
+            if (erro)
+                *erro = falha;
+            return false;
+        }
+        if (perdidas)
             avisos << QStringLiteral("%1: foi apagado no %2; as alterações feitas aqui "
                                      "nele se perderam (apagar vale mais que alterar).")
                           .arg(titulo, remetente);
@@ -344,8 +352,18 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             continue;
         const QString condicao = condicoes.join(QLatin1String(" AND "));
         const QString chaveTexto = LinhaCapturada::textoDaChave(info.chaves, k);
-        const bool aqui = existeLinha(
-            QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tabela, condicao), valores);
+        bool lido = false;
+        QString falha;
+        const bool aqui
+            = existeLinha(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tabela, condicao),
+                valores, &lido, &falha);
+        // Sem saber se a linha está aqui, a mudança não é pulada nem feita às cegas.
+        if (!lido) {
+            const QString texto = QStringLiteral("Não consegui ler se %1 %2 já está aqui: %3")
+                                      .arg(nomeDaTabela(tabela), chaveTexto, falha);
+            qWarning().noquote() << "[SyncLotes]" << texto;
+            return falhar(texto);
+        }
 
         if (o == QLatin1String("d")) {
             const Apagamento a{tabela, info, k, condicao, valores, chaveTexto, base, aqui};
@@ -357,7 +375,9 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         QJsonObject c = m.value(QStringLiteral("c")).toObject();
         trocarCotaMesclada(tabela, mescladas, &c);
         if (aqui) {
-            const QSet<QString> p = pendenteLocal(tabela, chaveTexto, seq);
+            const QSet<QString> p = pendenteLocal(tabela, chaveTexto, seq, &lido, &falha);
+            if (!lido)
+                return falhar(falha);
             if (p.contains(QStringLiteral("*")))
                 continue;
             QString texto;
@@ -381,7 +401,10 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         if (!inserirLinha(tabela, info, linha, &texto)) {
             if (!texto.contains(QLatin1String("UNIQUE")))
                 return falhar(texto);
-            if (!aplicarMudanca(tabela, info, linha, seq, remetente, avisos))
+            bool resolvida = false;
+            if (!aplicarMudanca(tabela, info, linha, seq, remetente, avisos, &resolvida, &texto))
+                return falhar(texto);
+            if (!resolvida)
                 continue;
             if (!inserirLinha(tabela, info, linha, &texto))
                 return falhar(texto);

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <limits>
 
 // O que se confere depois da última mudança de um lote: CPF/CNPJ repetido e
@@ -110,39 +111,65 @@ void conferirCpfDuplicado(
 void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& incluidas,
     const QString& remetente, QStringList& avisos)
 {
+    // Uma contagem que não rodou não é "nada ligado": o aviso diz que não deu
+    // para conferir, com o motivo.
+    auto naoRodou = [](const QSqlQuery& q, bool rodou, QString& erro) {
+        if (rodou)
+            return false;
+        if (erro.isEmpty())
+            erro = Sql::textoDoErro(q);
+        qWarning().noquote() << "[Rede] conferência das ligações:" << erro;
+        return true;
+    };
     for (const Apagado& a : apagados) {
         VezDaJanela::ceder();
         qint64 total = 0;
-        QStringList ligados;
+        QStringList ligados, naoContados;
+        QString motivo;
         for (const Referencia& r : referencias()) {
             if (r.pai != a.tabela || r.junto != a.junto
                 || colunasDaTabela(r.tabela).colunas.isEmpty())
                 continue;
             QSqlQuery local;
             bool ok = false;
+            QString erro;
             QSqlQuery* q = r.junto.isEmpty()
                 ? rodar(
                     QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(r.tabela, r.coluna),
-                    {a.id}, local, &ok)
+                    {a.id}, local, &ok, &erro)
                 : rodar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ?")
                             .arg(r.tabela, r.coluna, r.junto),
-                    {a.id, a.valorJunto}, local, &ok);
-            const qint64 n = ok && q->next() ? q->value(0).toLongLong() : 0;
+                    {a.id, a.valorJunto}, local, &ok, &erro);
+            const bool contou = ok && q->next();
+            const qint64 n = contou ? q->value(0).toLongLong() : 0;
+            const bool falhou = naoRodou(*q, contou, erro);
             q->finish();
+            const QString nome = nomeNoPlural(r.tabela);
+            if (falhou) {
+                if (motivo.isEmpty())
+                    motivo = erro;
+                if (!naoContados.contains(nome))
+                    naoContados << nome;
+                continue;
+            }
             total += n;
-            if (n > 0 && !ligados.contains(nomeNoPlural(r.tabela)))
-                ligados << nomeNoPlural(r.tabela);
+            if (n > 0 && !ligados.contains(nome))
+                ligados << nome;
         }
         const bool ela = nomeFeminino(a.tabela);
+        const QString apagado = ela ? QStringLiteral("apagada") : QStringLiteral("apagado");
+        const QString pronome = ela ? QStringLiteral("ela") : QStringLiteral("ele");
         if (total > 0)
             avisos << QStringLiteral("%1 foi %2 no %3, mas aqui há %4 registro(s) ligados a %5 "
                                      "(%6). Confira esses registros.")
-                          .arg(a.titulo,
-                              ela ? QStringLiteral("apagada") : QStringLiteral("apagado"),
-                              remetente)
+                          .arg(a.titulo, apagado, remetente)
                           .arg(total)
-                          .arg(ela ? QStringLiteral("ela") : QStringLiteral("ele"),
-                              ligados.join(QStringLiteral(", ")));
+                          .arg(pronome, ligados.join(QStringLiteral(", ")));
+        if (!naoContados.isEmpty())
+            avisos << QStringLiteral("%1 foi %2 no %3, mas não foi possível conferir se aqui há "
+                                     "registros ligados a %4 (%5): %6. Confira esses registros.")
+                          .arg(a.titulo, apagado, remetente, pronome,
+                              naoContados.join(QStringLiteral(", ")), motivo);
     }
     for (const Incluida& inc : incluidas) {
         VezDaJanela::ceder();
@@ -154,22 +181,34 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                 continue;
             QSqlQuery local;
             bool ok = false;
+            QString erro;
             QSqlQuery* q = r.junto.isEmpty()
-                ? rodar(
-                    QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(r.pai), {id}, local, &ok)
+                ? rodar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(r.pai), {id}, local,
+                    &ok, &erro)
                 : rodar(
                     QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND %2 = ?").arg(r.pai, r.junto),
-                    {id, LinhaCapturada::valor(inc.linha.value(r.junto))}, local, &ok);
+                    {id, LinhaCapturada::valor(inc.linha.value(r.junto))}, local, &ok, &erro);
             const bool achou = ok && q->next();
+            // Sem linha, next() falso com a consulta boa: só o erro dela é falha.
+            const bool falhou
+                = naoRodou(*q, ok && q->lastError().type() == QSqlError::NoError, erro);
             q->finish();
+            if (achou && !falhou)
+                continue;
             const bool filha = nomeFeminino(inc.tabela), pai = nomeFeminino(r.pai);
-            if (ok && !achou)
+            const QString titulo = tituloDaLinha(inc.tabela, inc.linha);
+            const QString ligada = filha ? QStringLiteral("ligada") : QStringLiteral("ligado");
+            const QString artigo = pai ? QStringLiteral("uma") : QStringLiteral("um");
+            const QString nomePai = nomeDaTabela(r.pai).toLower();
+            if (falhou)
+                avisos << QStringLiteral("%1 que veio do %2 está %3 a %4 %5, mas não foi possível "
+                                         "conferir se %6 ainda existe aqui: %7. Confira.")
+                              .arg(titulo, remetente, ligada, artigo, nomePai,
+                                  pai ? QStringLiteral("ela") : QStringLiteral("ele"), erro);
+            else
                 avisos << QStringLiteral("%1 que veio do %2 está %3 a %4 %5 que foi %6 aqui. "
                                          "Confira.")
-                              .arg(tituloDaLinha(inc.tabela, inc.linha), remetente,
-                                  filha ? QStringLiteral("ligada") : QStringLiteral("ligado"),
-                                  pai ? QStringLiteral("uma") : QStringLiteral("um"),
-                                  nomeDaTabela(r.pai).toLower(),
+                              .arg(titulo, remetente, ligada, artigo, nomePai,
                                   pai ? QStringLiteral("apagada") : QStringLiteral("apagado"));
         }
     }

@@ -5,6 +5,7 @@
 #include "LinhaCapturada.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QUuid>
@@ -19,20 +20,30 @@ namespace {
 
 const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// O erro de uma leitura das mudanças daqui, dito para quem vê o lote parado.
+void naoLeuAsMudancas(const QString& tabela, const QString& chave, QString* erro)
+{
+    *erro = QStringLiteral("Não consegui ler as alterações feitas aqui em %1 %2: %3")
+                .arg(nomeDaTabela(tabela), chave, *erro);
+    qWarning().noquote() << "[SyncLotes]" << *erro;
+}
+
 } // namespace
 
-QSet<QString> pendenteLocal(const QString& tabela, const QString& chave, qint64 seq)
+QSet<QString> pendenteLocal(
+    const QString& tabela, const QString& chave, qint64 seq, bool* ok, QString* erro)
 {
     QSet<QString> r;
     QSqlQuery local;
-    bool ok = false;
     QSqlQuery* q = rodar(QStringLiteral("SELECT operacao, mudaram FROM sync_mudancas WHERE tabela "
                                         "= ? AND chave = json(?) AND (lote_id = '' OR lote_id IN "
                                         "(SELECT lote_id FROM sync_lotes_enviados WHERE seq = 0 "
                                         "OR seq > ?))"),
-        {tabela, chave, seq}, local, &ok);
-    if (!ok)
+        {tabela, chave, seq}, local, ok, erro);
+    if (!*ok) {
+        naoLeuAsMudancas(tabela, chave, erro);
         return r;
+    }
     while (q->next()) {
         if (q->value(0).toString() == QLatin1String("i")) {
             r.insert(QStringLiteral("*"));
@@ -47,8 +58,8 @@ QSet<QString> pendenteLocal(const QString& tabela, const QString& chave, qint64 
     return r;
 }
 
-bool alteradoDepois(
-    const QString& tabela, const QString& chave, const QString& coluna, qint64 base, qint64 seq)
+bool alteradoDepois(const QString& tabela, const QString& chave, const QString& coluna, qint64 base,
+    qint64 seq, bool* ok, QString* erro)
 {
     const bool comBase = base >= 0;
     const QString extra
@@ -59,23 +70,32 @@ bool alteradoDepois(
         : QVariant(QDateTime::currentDateTime().addSecs(-900).toString(kFormatoData));
     // Uma inclusão feita aqui ("*") pôs todas as colunas: o mesmo registro criado
     // nos dois (uma foto, pelo conteúdo) perde aqui os valores de cada uma.
-    return existeLinha(QStringLiteral("SELECT 1 FROM sync_mudancas m JOIN sync_lotes_enviados l "
-                                      "ON l.lote_id = m.lote_id WHERE m.tabela = ? AND m.chave = "
-                                      "json(?) AND l.seq > 0 AND l.seq < ? AND %1 AND (m.mudaram = "
-                                      "'*' OR (',' || m.mudaram || ',') LIKE ?) LIMIT 1")
-                           .arg(extra),
-        {tabela, chave, seq, valorExtra, QStringLiteral("%,") + coluna + QStringLiteral(",%")});
+    const bool achou = existeLinha(
+        QStringLiteral("SELECT 1 FROM sync_mudancas m JOIN sync_lotes_enviados l ON l.lote_id = "
+                       "m.lote_id WHERE m.tabela = ? AND m.chave = json(?) AND l.seq > 0 AND "
+                       "l.seq < ? AND %1 AND (m.mudaram = '*' OR (',' || m.mudaram || ',') LIKE "
+                       "?) LIMIT 1")
+            .arg(extra),
+        {tabela, chave, seq, valorExtra, QStringLiteral("%,") + coluna + QStringLiteral(",%")}, ok,
+        erro);
+    if (!*ok)
+        naoLeuAsMudancas(tabela, chave, erro);
+    return achou;
 }
 
-bool alteracoesPerdidas(const QString& tabela, const QString& chave, qint64 base, qint64 seq)
+bool alteracoesPerdidas(
+    const QString& tabela, const QString& chave, qint64 base, qint64 seq, bool* ok, QString* erro)
 {
     const qint64 b = base < 0 ? seq : base;
-    return existeLinha(
+    const bool achou = existeLinha(
         QStringLiteral("SELECT 1 FROM sync_mudancas m LEFT JOIN sync_lotes_enviados l ON "
                        "l.lote_id = m.lote_id WHERE m.tabela = ? AND m.chave = json(?) AND "
                        "m.operacao = 'u' AND (m.lote_id = '' OR l.seq = 0 OR l.seq > ? OR (l.seq "
                        "< ? AND l.seq > ?)) LIMIT 1"),
-        {tabela, chave, seq, seq, b});
+        {tabela, chave, seq, seq, b}, ok, erro);
+    if (!*ok)
+        naoLeuAsMudancas(tabela, chave, erro);
+    return achou;
 }
 
 namespace {
@@ -137,8 +157,18 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
     if (sets.isEmpty())
         return true;
     for (int i = 0; i < escritas.size(); ++i) {
-        if (textoPlano(valoresSet.at(i)) != textoPlano(atual(i))
-            && alteradoDepois(tabela, chaveTexto, escritas.at(i), base, seq))
+        if (textoPlano(valoresSet.at(i)) == textoPlano(atual(i)))
+            continue;
+        bool lido = false;
+        QString falha;
+        const bool depois
+            = alteradoDepois(tabela, chaveTexto, escritas.at(i), base, seq, &lido, &falha);
+        if (!lido) {
+            if (erro)
+                *erro = falha;
+            return false;
+        }
+        if (depois)
             avisos << QStringLiteral("%1 — %2: o seu \"%3\" foi trocado por \"%4\" (alterado "
                                      "também no %5, que sincronizou depois).")
                           .arg(titulo, nomeDaColuna(escritas.at(i)),
@@ -181,7 +211,14 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
         }
         const ChaveLocal outro = chaveDaLinha(info.chaves, *q);
         q->finish();
-        const QSet<QString> qq = pendenteLocal(tabela, outro.texto, seq);
+        bool lido = false;
+        QString falha;
+        const QSet<QString> qq = pendenteLocal(tabela, outro.texto, seq, &lido, &falha);
+        if (!lido) {
+            if (erro)
+                *erro = falha;
+            return false;
+        }
         if (qq.contains(QStringLiteral("*")) || qq.contains(QStringLiteral("login"))) {
             const QString novo = valorLivre(tabela, QStringLiteral("login"), v);
             const QString tituloOutro
@@ -220,8 +257,9 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
 }
 
 bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& linha, qint64 seq,
-    const QString& remetente, QStringList& avisos)
+    const QString& remetente, QStringList& avisos, bool* resolvida, QString* erro)
 {
+    *resolvida = false;
     bool recusou = false, resolveu = false;
     for (const QStringList& indice : indicesUnicos(tabela)) {
         QStringList condicoes;
@@ -252,7 +290,10 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
         const bool ehLogin = indice.size() == 1 && indice.first() == QLatin1String("login");
         for (const ChaveLocal& achada : achadas) {
             const QString titulo = tituloDoRegistro(tabela, info, achada.condicao, achada.valores);
-            const QSet<QString> p = pendenteLocal(tabela, achada.texto, seq);
+            bool lido = false;
+            const QSet<QString> p = pendenteLocal(tabela, achada.texto, seq, &lido, erro);
+            if (!lido)
+                return false;
             if (ehLogin) {
                 const QString v = valores.first().toString();
                 const QString novo = valorLivre(tabela, QStringLiteral("login"), v);
@@ -293,7 +334,8 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
             }
         }
     }
-    return !recusou && resolveu;
+    *resolvida = !recusou && resolveu;
+    return true;
 }
 
 bool atualizarCampo(const QString& tabela, const QString& condicao, const QVariantList& valores,

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 
 // As consultas de um lote que se aplica: guardadas pelo texto enquanto ele dura.
 namespace SyncLotes {
@@ -118,12 +119,15 @@ QSqlQuery* rodar(
     return q;
 }
 
-bool existeLinha(const QString& sql, const QVariantList& valores)
+bool existeLinha(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
     QSqlQuery local;
-    bool ok = false;
-    QSqlQuery* q = rodar(sql, valores, local, &ok);
-    const bool achou = ok && q->next();
+    QSqlQuery* q = rodar(sql, valores, local, ok, erro);
+    const bool achou = *ok && q->next();
+    if (*ok && !achou && q->lastError().isValid()) {
+        *ok = false;
+        *erro = Sql::textoDoErro(*q);
+    }
     q->finish();
     return achou;
 }

@@ -42,7 +42,8 @@ public:
 // guardada pelo texto. Devolve a consulta que rodou (a guardada ou `local`).
 QSqlQuery* rodar(const QString& sql, const QVariantList& valores, QSqlQuery& local, bool* ok,
     QString* erro = nullptr);
-bool existeLinha(const QString& sql, const QVariantList& valores);
+// Se a consulta acha uma linha; `ok` falso (com o erro) quando ela não rodou.
+bool existeLinha(const QString& sql, const QVariantList& valores, bool* ok, QString* erro);
 
 QString textoPlano(const QVariant& v);
 

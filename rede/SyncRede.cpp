@@ -423,9 +423,10 @@ void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObjec
     m_foto->aplicarFoto(status, corpo, json, erro, ateSeq, sha256, std::move(fim));
 }
 
-QStringList SyncRede::colunasComuns(QSqlDatabase db, const QString& esquema, const QString& tabela)
+QStringList SyncRede::colunasComuns(
+    QSqlDatabase db, const QString& esquema, const QString& tabela, bool* ok, QString* erro)
 {
-    return SyncRedeFoto::colunasComuns(db, esquema, tabela);
+    return SyncRedeFoto::colunasComuns(db, esquema, tabela, ok, erro);
 }
 
 QString SyncRede::arquivoDeTrabalho()

@@ -61,13 +61,17 @@ QString SyncRedeFoto::arquivoDeTrabalho()
 }
 
 QStringList SyncRedeFoto::colunasComuns(
-    QSqlDatabase db, const QString& esquema, const QString& tabela)
+    QSqlDatabase db, const QString& esquema, const QString& tabela, bool* ok, QString* erro)
 {
     QStringList r;
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(esquema, tabela)))
-        while (q.next())
-            r << q.value(1).toString();
+    *ok = q.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(esquema, tabela));
+    if (!*ok) {
+        *erro = Sql::textoDoErro(q);
+        return r;
+    }
+    while (q.next())
+        r << q.value(1).toString();
     return r;
 }
 
@@ -242,8 +246,21 @@ void SyncRedeFoto::aplicarFoto(int status, const QByteArray& corpo, const QJsonO
                 if (!falha.isEmpty())
                     break;
                 m_rede.estado().parar(QStringLiteral("foto_tabela"));
-                const QStringList daFoto = colunasComuns(db, QStringLiteral("foto"), tabela);
-                const QStringList daqui = colunasComuns(db, QStringLiteral("main"), tabela);
+                // Uma tabela que falta num dos lados fica de fora; uma que não se
+                // lê para a foto inteira, senão ela ficaria com os dados de antes.
+                bool lidas[2] = {false, false};
+                QString erroColunas;
+                const QStringList daFoto
+                    = colunasComuns(db, QStringLiteral("foto"), tabela, &lidas[0], &erroColunas);
+                const QStringList daqui = lidas[0]
+                    ? colunasComuns(db, QStringLiteral("main"), tabela, &lidas[1], &erroColunas)
+                    : QStringList();
+                if (!lidas[0] || !lidas[1]) {
+                    falha
+                        = tabela + QStringLiteral(": não consegui ler as colunas: ") + erroColunas;
+                    qWarning().noquote() << "[SyncRede] foto do banco:" << falha;
+                    break;
+                }
                 if (daFoto.isEmpty() || daqui.isEmpty())
                     continue;
                 QStringList comuns;

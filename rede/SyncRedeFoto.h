@@ -15,8 +15,9 @@ public:
     void baixarEAplicarFoto(SyncRede::FimFoto fim);
     void aplicarFoto(int status, const QByteArray& corpo, const QJsonObject& json,
         const QString& erro, qint64 ateSeq, const QString& sha256, SyncRede::FimFoto fim);
+    // As colunas da tabela no esquema; `ok` falso (com o erro) quando não foram lidas.
     static QStringList colunasComuns(
-        QSqlDatabase db, const QString& esquema, const QString& tabela);
+        QSqlDatabase db, const QString& esquema, const QString& tabela, bool* ok, QString* erro);
     static QString arquivoDeTrabalho();
 
 private:

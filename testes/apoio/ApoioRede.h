@@ -171,16 +171,23 @@ inline QByteArray ligarBackup(const QString& senha)
         return QByteArray();
     CofreToken::invalidar();
     QNetworkAccessManager nam;
-    bool terminou = false;
-    QByteArray recuperacao;
-    BackupNuvem::ativar(&nam, senha, [&](bool ok, const QString& erro, const QByteArray& k) {
+    // Fora da pilha: uma resposta depois do limite não escreve num quadro que saiu.
+    struct Fim
+    {
+        bool terminou = false;
+        QByteArray recuperacao;
+    };
+    const auto fim = std::make_shared<Fim>();
+    BackupNuvem::ativar(&nam, senha, [fim](bool ok, const QString& erro, const QByteArray& k) {
         if (!ok)
             qWarning() << "ativar falhou:" << erro;
-        recuperacao = k;
-        terminou = true;
+        fim->recuperacao = k;
+        fim->terminou = true;
     });
-    Apoio::esperar([&] { return terminou; }, 60000);
-    return recuperacao;
+    // Ativar deriva a chave da senha (Argon2id de 256 MB): carregada, a máquina demora.
+    if (!Apoio::esperar([&fim] { return fim->terminou; }, 120000))
+        qWarning() << "ativar o backup: sem resposta em 120 s";
+    return fim->recuperacao;
 }
 
 } // namespace ApoioRede

@@ -26,6 +26,11 @@ namespace {
 const QString senha = QStringLiteral("senha do backup ");
 const QString cofre = QStringLiteral("cofre de senhas do sistema");
 
+// Quanto uma chamada espera a resposta. Entrar com a senha deriva a chave
+// (Argon2id de 256 MB) duas vezes e traz e manda a foto do banco: numa máquina
+// carregada isso passa de 30 s. O limite só conta quando algo não responde.
+constexpr int kLimiteMs = 120000;
+
 struct Fim
 {
     bool terminou = false;
@@ -79,31 +84,42 @@ class TstRedeEntrada : public QObject
     std::unique_ptr<Apoio::BancoTeste> m_banco;
     std::unique_ptr<Simulador> m_sim;
     const QByteArray m_chave = QByteArray(32, 'k');
+    // Se a última chamada já respondeu: a limpeza espera por ela antes de fechar
+    // o banco, para que o resto dela não caia no teste seguinte.
+    std::function<bool()> m_respondida;
 
     SyncRede* rede() { return SyncRede::instancia(); }
 
-    Fim esperar(const std::function<void(SyncRede::Fim)>& chamar, int limiteMs = 30000)
+    // O fim fica fora da pilha: uma resposta que chegue depois do limite (o
+    // teste já falhou e saiu) escreve nele, nunca num quadro que já se foi.
+    template <typename F> F aguardar(const std::shared_ptr<F>& f, int limiteMs)
     {
-        Fim f;
-        chamar([&f](bool ok, const QString& t) {
-            f.terminou = true;
-            f.ok = ok;
-            f.texto = t;
+        m_respondida = [f] { return f->terminou; };
+        if (!Apoio::esperar([&f] { return f->terminou; }, limiteMs))
+            qWarning() << "sem resposta em" << limiteMs << "ms";
+        return *f;
+    }
+
+    Fim esperar(const std::function<void(SyncRede::Fim)>& chamar, int limiteMs = kLimiteMs)
+    {
+        const auto f = std::make_shared<Fim>();
+        chamar([f](bool ok, const QString& t) {
+            f->terminou = true;
+            f->ok = ok;
+            f->texto = t;
         });
-        Apoio::esperar([&f] { return f.terminou; }, limiteMs);
-        return f;
+        return aguardar(f, limiteMs);
     }
 
     FimPedido consultar()
     {
-        FimPedido f;
-        rede()->consultarPedido([&f](SyncRede::EstadoPedido e, const QString& t) {
-            f.terminou = true;
-            f.estado = e;
-            f.texto = t;
+        const auto f = std::make_shared<FimPedido>();
+        rede()->consultarPedido([f](SyncRede::EstadoPedido e, const QString& t) {
+            f->terminou = true;
+            f->estado = e;
+            f->texto = t;
         });
-        Apoio::esperar([&f] { return f.terminou; }, 30000);
-        return f;
+        return aguardar(f, kLimiteMs);
     }
 
     QList<Simulador::Pedido> pedidosDaqui(const QByteArray& metodo, const QString& prefixo) const
@@ -193,6 +209,8 @@ private slots:
 
     void cleanup()
     {
+        if (m_respondida && !Apoio::esperar(std::exchange(m_respondida, {}), kLimiteMs))
+            qWarning() << "a última chamada não respondeu na limpeza";
         QTRY_VERIFY_WITH_TIMEOUT(!rede()->sincronizando(), 30000);
         CofreToken::definirToken(QString());
         m_banco.reset();

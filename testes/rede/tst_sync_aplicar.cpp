@@ -583,6 +583,113 @@ private slots:
         QCOMPARE(SyncLotes::tomarAvisos(), QStringList{aviso.arg(B)});
     }
 
+    // A conferência das ligações que não roda (a coluna que ela lê saiu do
+    // lugar): o aviso diz que não deu para conferir, nunca que não há nada.
+    void ligacoesNaoConferidas_data()
+    {
+        QTest::addColumn<QString>("aqui");
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<QString>("mudanca"); // a mudança que chega, em JSON
+        // %1: o computador que mandou; ... o texto do SQLite, depois do motivo.
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("interessado apagado lá, atividades não contadas")
+            << "INSERT INTO crm_interessados (id, nome) VALUES (7, 'João');INSERT INTO "
+               "crm_atividades (id, id_interessado, descricao) VALUES (1, 7, 'Visita')"
+            << "ALTER TABLE crm_atividades RENAME COLUMN id_interessado TO id_interessado_fora"
+            << R"({"t":"crm_interessados","o":"d","k":{"id":7},"b":0})"
+            << "Interessado \"João\" foi apagado no %1, mas não foi possível conferir se aqui há "
+               "registros ligados a ele (atividades): falta uma coluna no banco de dados (...). "
+               "Confira esses registros.";
+        QTest::newRow("atividade que chegou, interessado não conferido")
+            << "INSERT INTO crm_interessados (id, nome) VALUES (7, 'João')"
+            << "ALTER TABLE crm_interessados RENAME COLUMN id TO id_fora"
+            << R"({"t":"crm_atividades","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
+               R"("id_interessado":7,"descricao":"Ligar amanhã"}})"
+            << "Atividade do interessado \"Ligar amanhã\" que veio do %1 está ligada a um "
+               "interessado, mas não foi possível conferir se ele ainda existe aqui: falta uma "
+               "coluna no banco de dados (...). Confira.";
+    }
+    void ligacoesNaoConferidas()
+    {
+        QFETCH(QString, aqui);
+        QFETCH(QString, estrago);
+        QFETCH(QString, mudanca);
+        QFETCH(QString, aviso);
+        for (const QString& c : aqui.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY2(Apoio::sql(c), qPrintable(c));
+        // O programa já conhece as tabelas (do primeiro lote) quando a leitura falha.
+        for (const char* t : {"crm_interessados", "crm_atividades"})
+            QVERIFY(!SyncLotes::colunasDaTabela(t).colunas.isEmpty());
+        QVERIFY2(Apoio::sql(estrago), qPrintable(estrago));
+        QVERIFY(aplicar({QJsonDocument::fromJson(mudanca.toUtf8()).object()}, 120));
+        const QStringList avisos = SyncLotes::tomarAvisos();
+        QCOMPARE(avisos.size(), 1);
+        const QStringList partes = aviso.arg(B).split(QStringLiteral("..."));
+        QVERIFY2(avisos.first().startsWith(partes.first()) && avisos.first().endsWith(partes.last())
+                && avisos.first().contains(QStringLiteral("no such column")),
+            qPrintable(avisos.first()));
+    }
+
+    // Uma leitura que decide quem fica e não roda para o lote: nada muda aqui,
+    // o número do lote não anda e ele vem de novo na próxima passada.
+    void leituraQueDecideNaoRoda_data()
+    {
+        QTest::addColumn<QString>("daqui"); // feito aqui, ainda por mandar
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<QString>("mudanca"); // a que chega, em JSON
+        QTest::addColumn<QString>("confere"); // o que fica como estava
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("erro"); // o começo do erro do lote
+        const QString semMudancas = "ALTER TABLE sync_mudancas RENAME TO sync_mudancas_fora";
+        const QString naoLi = "Não consegui ler as alterações feitas aqui em ";
+        QTest::newRow("alteração de um campo alterado aqui")
+            << "UPDATE pessoas SET nome = 'Bruno daqui' WHERE id = 10000002" << semMudancas
+            << R"({"t":"pessoas","o":"u","k":{"id":10000002},"b":0,"c":{"nome":"Bruno de lá"}})"
+            << "SELECT nome FROM pessoas WHERE id = 10000002"
+            << "Bruno daqui" << naoLi + "Pessoa";
+        QTest::newRow("apagamento de um registro alterado aqui")
+            << "UPDATE pessoas SET nome = 'Ana daqui' WHERE id = 10000001" << semMudancas
+            << R"({"t":"pessoas","o":"d","k":{"id":10000001},"b":0})"
+            << "SELECT nome FROM pessoas WHERE id = 10000001"
+            << "Ana daqui" << naoLi + "Pessoa";
+        QTest::newRow("inclusão com o código de uma criada aqui")
+            << "INSERT INTO itens_cobranca (id, codigo, nome) VALUES (10000001, 'XIPTU', 'Meu')"
+            << semMudancas
+            << R"({"t":"itens_cobranca","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
+               R"("codigo":"XIPTU","nome":"Dele"}})"
+            << "SELECT id, nome FROM itens_cobranca WHERE codigo = 'XIPTU'"
+            << "10000001|Meu" << naoLi + "Item de cobrança";
+        QTest::newRow("alteração de um registro que não se lê")
+            << ""
+            << "ALTER TABLE pessoas RENAME COLUMN id TO id_fora"
+            << R"({"t":"pessoas","o":"u","k":{"id":10000002},"b":0,"c":{"nome":"Bruno de lá"}})"
+            << "SELECT nome FROM pessoas WHERE id_fora = 10000002"
+            << "Bruno"
+            << "Não consegui ler se Pessoa {\"id\":10000002} já está aqui: falta uma "
+               "coluna no banco de dados";
+    }
+    void leituraQueDecideNaoRoda()
+    {
+        QFETCH(QString, daqui);
+        QFETCH(QString, estrago);
+        QFETCH(QString, mudanca);
+        QFETCH(QString, confere);
+        QFETCH(QString, antes);
+        QFETCH(QString, erro);
+        if (!daqui.isEmpty())
+            capturar(daqui);
+        // O programa já conhece as tabelas (do primeiro lote) quando a leitura falha.
+        const QJsonObject m = QJsonDocument::fromJson(mudanca.toUtf8()).object();
+        QVERIFY(!SyncLotes::colunasDaTabela(m.value("t").toString()).colunas.isEmpty());
+        QVERIFY2(Apoio::sql(estrago), qPrintable(estrago));
+        QString texto;
+        QVERIFY(!aplicar({m}, 120, &texto));
+        QVERIFY2(texto.startsWith(erro), qPrintable(texto));
+        QCOMPARE(Apoio::texto(confere), antes);
+        QCOMPARE(SyncLotes::ultimaSeq(), 100);
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+    }
+
     // Duas cotas da mesma unidade, criadas em dois computadores antes de
     // sincronizar: fica a de menor id, com os lançamentos das duas, e o que
     // ainda chegar com a outra vai para ela.

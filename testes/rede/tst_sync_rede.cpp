@@ -740,6 +740,9 @@ private slots:
         QTest::addColumn<QString>("comeco");
         QTest::newRow("tabela recusa") << "tabela"
                                        << "imoveis: ";
+        QTest::newRow("colunas que não se leem")
+            << "colunas"
+            << "imoveis: não consegui ler as colunas: falta uma tabela no banco de dados";
         QTest::newRow("adulterada")
             << "adulterada"
             << "A foto do banco chegou diferente da enviada (tente de novo).";
@@ -762,6 +765,13 @@ private slots:
         if (caso == "tabela")
             Apoio::sql("CREATE TRIGGER recusa BEFORE INSERT ON imoveis BEGIN SELECT "
                        "RAISE(ABORT, 'recusado'); END");
+        // Os imóveis daqui viram uma visão de uma tabela que saiu: as colunas
+        // deles não se leem.
+        if (caso == "colunas")
+            for (const char* c : {"DROP TABLE imoveis", "CREATE TABLE imoveis_fora (id INTEGER)",
+                     "CREATE VIEW imoveis AS SELECT id FROM imoveis_fora",
+                     "DROP TABLE imoveis_fora"})
+                QVERIFY2(Apoio::sql(c), c);
         if (caso == "adulterada") {
             const QVariantList fotos
                 = m_sim->estado().value(ApoioRede::chaveEstado("fotos")).toList();
@@ -778,7 +788,8 @@ private slots:
         QVERIFY2(r.erro.startsWith(comeco), qPrintable(r.erro));
         QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Só aqui"));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_mudancas").toInt(), 1);
-        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 0);
+        if (caso != "colunas") // lá os imóveis não se leem
+            QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 0);
         QCOMPARE(SyncLotes::ultimaSeq(), 0);
         QVERIFY(DbLocal::capturaLigada());
         QCOMPARE(QDir(SyncRede::arquivoDeTrabalho()).entryList({"sync-foto*"}), QStringList());
