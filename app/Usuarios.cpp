@@ -190,7 +190,14 @@ void criarPrimeiroAdministrador()
     if (!lido || ha)
         return;
     // Numa rede, só o computador responsável cria; os outros recebem a tabela pela rede.
-    if (DbLocal::computador() > 0) {
+    bool numeroLido = false;
+    QString erroNumero;
+    const qint64 numero = DbLocal::computador(&numeroLido, &erroNumero);
+    if (!numeroLido) {
+        qWarning().noquote() << "[Usuarios] primeiro administrador não criado:" << erroNumero;
+        return;
+    }
+    if (numero > 0) {
         QSqlQuery r;
         if (!r.exec(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = 'responsavel'"))
             || !r.next() || r.value(0).toString() != QLatin1String("1"))

@@ -190,9 +190,14 @@ qint64 novoId(const QString& tabela, QString* erro);
 // sync_ids (o próximo fica depois do último); -1 se não cabem no bloco.
 qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro = nullptr);
 QString textoId(qint64 id);
-QString estadoSync(const QString& chave);
-qint64 computador();
-bool capturaLigada();
+// `ok` false (e o motivo em `erro`) só quando o estado não pôde ser lido; a
+// chave que não existe dá texto vazio.
+QString estadoSync(const QString& chave, bool* ok, QString* erro);
+// 0: fora de uma rede de escritório. Sem o número lido, `ok` false: quem chama
+// não toma isso por "sozinho".
+qint64 computador(bool* ok, QString* erro);
+// `ok` false quando o estado da captura não pôde ser lido.
+bool capturaLigada(bool* ok, QString* erro);
 // false (com o motivo em `erro`) quando o estado não pôde ser gravado.
 bool ligarCaptura(bool ligar, QString* erro = nullptr);
 // As mudanças capturadas que ainda não foram num lote; `ok` false (e `erro`)

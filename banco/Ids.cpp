@@ -185,27 +185,36 @@ QString textoId(qint64 id)
     return QString::number(id);
 }
 
-QString estadoSync(const QString& chave)
+QString estadoSync(const QString& chave, bool* ok, QString* erro)
 {
-    bool lido = false;
     QString motivo;
     const QVariant v = consultar(
-        QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave}, &lido, &motivo);
-    if (!lido)
+        QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave}, ok, &motivo);
+    if (!*ok) {
         qWarning().noquote() << "[DbLocal] o estado" << chave << "não foi lido:" << motivo;
+        if (erro)
+            *erro = QStringLiteral("Não consegui ler o estado da rede (%1): %2").arg(chave, motivo);
+        return QString();
+    }
     return v.isNull() ? QString() : v.toString();
 }
 
-qint64 computador()
+qint64 computador(bool* ok, QString* erro)
 {
-    bool ok = false;
-    const qint64 n = estadoSync(QStringLiteral("computador")).toLongLong(&ok, 10);
-    return ok ? n : 0;
+    const QString v = estadoSync(QStringLiteral("computador"), ok, erro);
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não consegui ler o número deste computador na rede: ") + *erro;
+        return 0;
+    }
+    bool numero = false;
+    const qint64 n = v.toLongLong(&numero, 10);
+    return numero ? n : 0;
 }
 
-bool capturaLigada()
+bool capturaLigada(bool* ok, QString* erro)
 {
-    return estadoSync(QStringLiteral("captura")) == QLatin1String("1");
+    return estadoSync(QStringLiteral("captura"), ok, erro) == QLatin1String("1");
 }
 
 bool ligarCaptura(bool ligar, QString* erro)

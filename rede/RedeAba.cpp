@@ -226,10 +226,15 @@ void RedeAba::atualizar()
     const bool emRede = PortaoDaRede::emRede();
     const bool administrador = Usuarios::ehAdministrador();
     const bool gerenciando = administrador && emRede;
-    const qint64 eu = DbLocal::computador();
+    bool numeroLido = false;
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&numeroLido, &erroNumero);
     const QString falta = SyncRede::faltaParaLigar();
 
-    if (emRede)
+    if (!numeroLido)
+        rotuloSituacao->setText(Temas::legivelNoHtml(QStringLiteral("<span style='color:#d64545'>"))
+            + erroNumero.toHtmlEscaped() + QStringLiteral("</span>"));
+    else if (emRede)
         rotuloSituacao->setText(
             QStringLiteral("Este é o computador <b>%1</b>%2. %3")
                 .arg(eu)
@@ -260,7 +265,7 @@ void RedeAba::atualizar()
     const int linha = tabela->currentRow();
     const QTableWidgetItem* situacao = linha >= 0 ? tabela->item(linha, 6) : nullptr;
     const bool revogado = situacao && situacao->text() != QLatin1String("Ativo");
-    const bool outroAtivo = selecionado > 0 && !revogado && selecionado != eu;
+    const bool outroAtivo = numeroLido && selecionado > 0 && !revogado && selecionado != eu;
 
     botaoTirar->setVisible(gerenciando);
     botaoTirar->setEnabled(gerenciando && outroAtivo);
@@ -305,7 +310,14 @@ void RedeAba::preencherComputadores(bool ok, const QJsonArray& computadores, con
     tabela->setRowCount(0);
     bool usuariosLidos = false;
     const QList<Usuarios::Usuario> usuarios = Usuarios::listar(&usuariosLidos);
-    const qint64 eu = DbLocal::computador();
+    bool numeroLido = false;
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&numeroLido, &erroNumero);
+    if (!numeroLido) {
+        rotuloSituacao->setText(Temas::legivelNoHtml(QStringLiteral("<span style='color:#d64545'>"))
+            + erroNumero.toHtmlEscaped() + QStringLiteral("</span>"));
+        return;
+    }
     const QDateTime agora = Relogio::agoraUtc();
     for (const QJsonValue& v : computadores) {
         const QJsonObject c = v.toObject();
@@ -507,7 +519,13 @@ void RedeAba::trocarResponsavel()
         primeiraLinha
             = QStringLiteral("Passar a responsabilidade para ") + (nome ? nome->text() : QString());
     } else {
-        n = int(DbLocal::computador());
+        bool numeroLido = false;
+        QString erroNumero;
+        n = int(DbLocal::computador(&numeroLido, &erroNumero));
+        if (!numeroLido) {
+            Caixas::alertar(this, kTitulo, erroNumero, Caixas::Formato::Simples);
+            return;
+        }
         if (n < 1)
             return;
         primeiraLinha = QStringLiteral("Trazer a responsabilidade para este computador");

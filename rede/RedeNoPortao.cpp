@@ -4,12 +4,25 @@
 #include "PortaoDaRede.h"
 #include "SyncRede.h"
 
+#include <QDebug>
+
 namespace RedeNoPortao {
 
 void registrar()
 {
     PortaoDaRede::definir({
-        [] { return DbLocal::computador() > 0; },
+        // Sem o número lido, este computador não se tem por sozinho: o que só o
+        // responsável faz é recusado aqui em vez de sair em dobro.
+        [] {
+            bool ok = false;
+            QString erro;
+            const qint64 n = DbLocal::computador(&ok, &erro);
+            if (!ok) {
+                qWarning().noquote() << "[Rede] tido como em rede e não responsável:" << erro;
+                return true;
+            }
+            return n > 0;
+        },
         // Sem o estado lido, este computador não se tem por responsável.
         [] {
             bool ok = false;

@@ -25,7 +25,8 @@ const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QString estado(const QString& chave)
 {
-    return DbLocal::estadoSync(chave);
+    bool ok = false;
+    return DbLocal::estadoSync(chave, &ok, nullptr);
 }
 
 void gravarEstado(const QString& chave, const QString& valor)
@@ -79,9 +80,16 @@ QByteArray montarJson(const QString& loteId, int* quantidade, QString* erro)
     }
     if (quantidade)
         *quantidade = int(mudancas.size());
-    QJsonObject lote{{QStringLiteral("formato"), 1},
-        {QStringLiteral("computador"), DbLocal::computador()}, {QStringLiteral("lote_id"), loteId},
-        {QStringLiteral("mudancas"), mudancas}};
+    // Um lote com o número 0 seria tomado por de outro computador em toda a rede.
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&ok, &erroNumero);
+    if (!ok) {
+        if (erro)
+            *erro = erroNumero;
+        return QByteArray();
+    }
+    QJsonObject lote{{QStringLiteral("formato"), 1}, {QStringLiteral("computador"), eu},
+        {QStringLiteral("lote_id"), loteId}, {QStringLiteral("mudancas"), mudancas}};
     const QString nome = estado(QStringLiteral("nome"));
     if (!nome.isEmpty())
         lote.insert(QStringLiteral("nome"), nome);

@@ -272,9 +272,15 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             *erro = QStringLiteral("lote em formato desconhecido (atualize o Vindara)");
         return false;
     }
-    if (!comoDeOutro
-        && lote.value(QStringLiteral("computador")).toVariant().toLongLong()
-            == DbLocal::computador()) {
+    bool numeroLido = false;
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&numeroLido, &erroNumero);
+    if (!numeroLido) {
+        if (erro)
+            *erro = erroNumero;
+        return false;
+    }
+    if (!comoDeOutro && lote.value(QStringLiteral("computador")).toVariant().toLongLong() == eu) {
         gravarUltimaSeq(seq);
         return true;
     }
@@ -288,8 +294,17 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         return true;
     }
 
+    // Sem saber se a captura estava ligada, ela poderia ficar desligada depois
+    // do lote, e o que se grava aqui não sairia para os outros.
+    bool capturaLida = false;
+    QString erroCaptura;
+    const bool capturaAntes = DbLocal::capturaLigada(&capturaLida, &erroCaptura);
+    if (!capturaLida) {
+        if (erro)
+            *erro = erroCaptura;
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::database();
-    const bool capturaAntes = DbLocal::capturaLigada();
     Transacao t(db);
     if (!t.aberta()) {
         if (erro)

@@ -21,9 +21,17 @@ namespace {
 
 constexpr int kLimiteMs = 120000;
 
-bool membro()
+// Sem o número lido, não é membro e `erro` diz por quê; fora da rede, `erro` vazio.
+bool membro(QString* erro)
 {
-    return DbLocal::computador() > 0;
+    bool ok = false;
+    const qint64 n = DbLocal::computador(&ok, erro);
+    if (!ok) {
+        qWarning().noquote() << "[SyncRede]" << *erro;
+        return false;
+    }
+    erro->clear();
+    return n > 0;
 }
 
 bool semConexao(const QString& texto)
@@ -194,8 +202,9 @@ void SyncRede::iniciar(QNetworkAccessManager* r)
         connect(m_timerTique, &QTimer::timeout, this, &SyncRede::aoTique);
         m_timerTique->start();
     }
-    if (!membro()) {
-        mudarSituacao(0, QString());
+    QString semNumero;
+    if (!membro(&semNumero)) {
+        mudarSituacao(semNumero.isEmpty() ? 0 : 5, semNumero);
         return;
     }
     const QString nome = nomeDoComputador();
@@ -221,8 +230,14 @@ void SyncRede::iniciar(QNetworkAccessManager* r)
 
 void SyncRede::aoTique()
 {
-    if (!membro() || m_estado->sincronizando || m_estado->situacao() == 6)
+    if (m_estado->sincronizando || m_estado->situacao() == 6)
         return;
+    QString semNumero;
+    if (!membro(&semNumero)) {
+        if (!semNumero.isEmpty() && m_estado->situacao() != 5)
+            mudarSituacao(5, semNumero);
+        return;
+    }
     // Sem a contagem, -1: não passa por "nada a enviar" nem por "parado".
     bool contadas = false;
     const int lidas = DbLocal::mudancasPendentes(&contadas);
@@ -244,9 +259,14 @@ void SyncRede::aoTique()
 
 void SyncRede::sincronizar(Fim fim)
 {
-    if (!membro()) {
+    QString semNumero;
+    if (!membro(&semNumero)) {
+        if (!semNumero.isEmpty())
+            mudarSituacao(5, semNumero);
         if (fim)
-            fim(false, QStringLiteral("Este computador não está em rede."));
+            fim(false,
+                semNumero.isEmpty() ? QStringLiteral("Este computador não está em rede.")
+                                    : semNumero);
         return;
     }
     if (m_estado->sincronizando) {
@@ -305,8 +325,10 @@ void SyncRede::sincronizar(Fim fim)
 
 int SyncRede::pendentesParaEnviar()
 {
-    if (!membro())
-        return 0;
+    // Sem o número lido conta uma: o envio ao sair diz o que houve.
+    QString semNumero;
+    if (!membro(&semNumero))
+        return semNumero.isEmpty() ? 0 : 1;
     // Um lote já fechado que o servidor ainda não numerou também está na fila.
     bool ok = false;
     const int emLote = Sql::valor(QStringLiteral("SELECT COUNT(*) FROM sync_mudancas WHERE lote_id "
@@ -328,8 +350,9 @@ int SyncRede::pendentesParaEnviar()
 
 void SyncRede::enviarAoSair(Fim fim)
 {
-    if (!membro() || m_estado->situacao() == 6) {
-        fim(false, textoSituacao());
+    QString semNumero;
+    if (!membro(&semNumero) || m_estado->situacao() == 6) {
+        fim(false, semNumero.isEmpty() ? textoSituacao() : semNumero);
         return;
     }
     if (m_estado->sincronizando) {

@@ -129,16 +129,23 @@ void SyncRedeComputadores::recusarPedido(const QString& pedidoId, SyncRede::Fim 
 void SyncRedeComputadores::listarComputadores(
     std::function<void(bool ok, const QJsonArray& computadores, const QString& erro)> fim)
 {
+    // Sem o número daqui, a marca de responsável não tem com quem comparar.
+    bool lido = false;
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&lido, &erroNumero);
+    if (!lido) {
+        fim(false, QJsonArray(), erroNumero);
+        return;
+    }
     ApiHttp::requisitarBinario(
         m_rede.rede(), "GET", QStringLiteral("/v1/sync/computadores"), QByteArray(),
         m_rede.cabecalhos(),
-        [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+        [fim, eu](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
                 fim(false, QJsonArray(), SyncRede::mensagemDoServidor(status, json, erro));
                 return;
             }
             const QJsonArray lista = json.value(QStringLiteral("computadores")).toArray();
-            const qint64 eu = DbLocal::computador();
             for (const QJsonValue& v : lista) {
                 const QJsonObject c = v.toObject();
                 if (c.value(QStringLiteral("computador")).toVariant().toLongLong() == eu)
@@ -188,20 +195,29 @@ void SyncRedeComputadores::reativar(int computador, SyncRede::Fim fim)
 
 void SyncRedeComputadores::tornarResponsavel(int computador, bool forcar, SyncRede::Fim fim)
 {
+    // A troca só vai ao servidor com o número daqui lido: sem ele a marca de
+    // responsável não se acerta depois.
+    bool lido = false;
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&lido, &erroNumero);
+    if (!lido) {
+        fim(false, erroNumero);
+        return;
+    }
     QJsonObject corpo{{QStringLiteral("computador"), computador}};
     if (forcar)
         corpo.insert(QStringLiteral("forcar"), true);
     ApiHttp::requisitarBinario(
         m_rede.rede(), "PUT", QStringLiteral("/v1/sync/responsavel"), SyncRede::corpoJson(corpo),
         SyncRede::comJson(m_rede.cabecalhos()),
-        [this, fim, computador](
+        [this, fim, computador, eu](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
                 fim(false, SyncRede::mensagemDoServidor(status, json, erro));
                 return;
             }
             SyncRede::gravarValorEstado(QStringLiteral("responsavel"),
-                computador == DbLocal::computador() ? QStringLiteral("1") : QStringLiteral("0"));
+                computador == eu ? QStringLiteral("1") : QStringLiteral("0"));
             emit m_rede.mudou();
             fim(true,
                 QStringLiteral("O computador %1 passou a ser o responsável.").arg(computador));

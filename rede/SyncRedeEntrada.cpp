@@ -521,7 +521,15 @@ void SyncRedeEntrada::gravarEntrada(const QString& idSistema, const QString& nom
         return;
     }
     // O mesmo número de outra imobiliária não é uma volta: os dados daqui são de outra rede.
-    const bool reconectando = n == DbLocal::computador() && id == idAtual;
+    QString erroNumero;
+    const qint64 numeroAqui = DbLocal::computador(&ok, &erroNumero);
+    if (!ok) {
+        fim(false,
+            QStringLiteral("Não consegui gravar a entrada na rede neste computador: ")
+                + erroNumero);
+        return;
+    }
+    const bool reconectando = n == numeroAqui && id == idAtual;
     const QString nomeFinal
         = nome.isEmpty() ? resposta.value(QStringLiteral("nome")).toString() : nome;
 

@@ -140,7 +140,11 @@ void SyncRedeEstado::usarRede(QNetworkAccessManager* rede)
 ApiHttp::Cabecalhos SyncRedeEstado::cabecalhos() const
 {
     ApiHttp::Cabecalhos c;
-    const qint64 n = DbLocal::computador();
+    bool ok = false;
+    QString erro;
+    const qint64 n = DbLocal::computador(&ok, &erro);
+    if (!ok)
+        qWarning().noquote() << "[SyncRede] pedido sem o número do computador:" << erro;
     if (n > 0)
         c.append({QByteArrayLiteral("X-Computador"), QByteArray::number(n)});
     return c;

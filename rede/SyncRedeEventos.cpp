@@ -57,7 +57,14 @@ void SyncRedeComputadores::aplicarEventos(
     if (!ok || eventos.isEmpty())
         return;
     qint64 maior = anterior.toLongLong();
-    const qint64 eu = DbLocal::computador();
+    bool lido = false;
+    QString erroNumero;
+    const qint64 eu = DbLocal::computador(&lido, &erroNumero);
+    // Sem o número, não se sabe quais eventos são daqui: a posição fica para a próxima.
+    if (!lido) {
+        qWarning().noquote() << "[SyncRede] eventos não lidos agora:" << erroNumero;
+        return;
+    }
     QStringList avisos;
     for (const QJsonValue& v : eventos) {
         const QJsonObject e = v.toObject();

@@ -226,6 +226,14 @@ void SyncRedeFoto::aplicarFoto(int status, const QByteArray& corpo, const QJsonO
         return;
     }
 
+    bool capturaLida = false;
+    const bool capturaAntes = DbLocal::capturaLigada(&capturaLida, &erro);
+    if (!capturaLida) {
+        QFile::remove(dbFoto);
+        fim(false, 0, erro);
+        return;
+    }
+
     QSqlDatabase db = QSqlDatabase::database();
     QString falha;
     QSqlQuery anexar(db);
@@ -234,7 +242,6 @@ void SyncRedeFoto::aplicarFoto(int status, const QByteArray& corpo, const QJsonO
     if (!anexar.exec()) {
         falha = Sql::textoDoErro(anexar);
     } else {
-        const bool capturaAntes = DbLocal::capturaLigada();
         {
             Transacao t(db);
             if (!t.aberta())

@@ -191,7 +191,12 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                     return fim(false,
                         QStringLiteral("Não consegui ler até onde os lotes daqui já vieram; tento "
                                        "de novo na próxima passada."));
-                const bool proprio = computador == DbLocal::computador();
+                QString erroNumero;
+                const qint64 eu = DbLocal::computador(&lido, &erroNumero);
+                if (!lido)
+                    return fim(
+                        false, erroNumero + QStringLiteral("; tento de novo na próxima passada."));
+                const bool proprio = computador == eu;
                 const bool comoDeOutro = proprio && !acima.isEmpty() && seq > acima.toLongLong();
                 QString erroEnviado;
                 const bool daqui

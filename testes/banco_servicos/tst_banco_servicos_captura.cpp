@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "DbLocal.h"
 #include "MudancasPendentes.h"
+#include "OkExigido.h"
 #include "ServicosTeste.h"
 
 #include <QJsonDocument>
@@ -101,7 +102,7 @@ void TesteCaptura::insercaoAlteracaoExclusao()
     Apoio::BancoTeste banco;
     QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
     DbLocal::ligarCaptura(true);
-    QVERIFY(DbLocal::capturaLigada());
+    QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
 
     QVERIFY(sql("INSERT INTO pessoas (id, nome, email) VALUES (5, 'Ana', 'a@x.br')"));
     QList<Mudanca> m = mudancas();
@@ -150,7 +151,7 @@ void TesteCaptura::capturaDesligadaNaoGrava()
 {
     Apoio::BancoTeste banco;
     QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-    QVERIFY(!DbLocal::capturaLigada()); // começa desligada
+    QVERIFY(!DbLocal::capturaLigada(OkExigido(), nullptr)); // começa desligada
     QVERIFY(sql("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')"));
     QVERIFY(sql("UPDATE pessoas SET nome = 'Bia' WHERE id = 1"));
     QVERIFY(sql("DELETE FROM pessoas WHERE id = 1"));
@@ -169,7 +170,7 @@ void TesteCaptura::capturaDesligadaNaoGrava()
     QString erro;
     QVERIFY(!DbLocal::ligarCaptura(true, &erro));
     QVERIFY(!erro.isEmpty());
-    QVERIFY(!DbLocal::capturaLigada());
+    QVERIFY(!DbLocal::capturaLigada(OkExigido(), nullptr));
 }
 
 void TesteCaptura::insercaoSemId_data()
@@ -285,8 +286,8 @@ void TesteCaptura::reinstalarDeixaUmDeCada()
     QCOMPARE(todosOsGatilhos(), antes);
     QCOMPARE(gatilhos("pessoas"),
         QStringList({"sync_pessoas_d", "sync_pessoas_i", "sync_pessoas_semid", "sync_pessoas_u"}));
-    QVERIFY(DbLocal::capturaLigada());
-    QCOMPARE(DbLocal::computador(), 4);
+    QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
+    QCOMPARE(DbLocal::computador(OkExigido(), nullptr), 4);
 }
 
 // A cada início só os gatilhos cujo texto mudou são refeitos: um gatilho

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "ServicosTeste.h"
 
 #include <QSqlError>
@@ -168,7 +169,7 @@ void TesteIds::conexaoReaberta()
         qPrintable(erro));
     QVERIFY(db.open());
     QCOMPARE(DbLocal::novoId("pessoas"), 43);
-    QCOMPARE(DbLocal::computador(), 0);
+    QCOMPARE(DbLocal::computador(OkExigido(), nullptr), 0);
 }
 
 // Sem ler o que já foi dado (ou sem anotar o que sai) o id seria o de uma linha
@@ -348,8 +349,8 @@ void TesteIds::executarSqlErro()
     erro.clear();
     QVERIFY(DbLocal::executarSql(db, "SELECT 1", &erro));
     QCOMPARE(erro, QString());
-    QCOMPARE(DbLocal::estadoSync("chave_que_nao_existe"), QString());
-    QCOMPARE(DbLocal::estadoSync("captura"), QStringLiteral("0"));
+    QCOMPARE(DbLocal::estadoSync("chave_que_nao_existe", OkExigido(), nullptr), QString());
+    QCOMPARE(DbLocal::estadoSync("captura", OkExigido(), nullptr), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TesteIds)

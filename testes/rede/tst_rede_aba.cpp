@@ -556,6 +556,29 @@ private slots:
         QCOMPARE(PortaoDaRede::ehResponsavel(), novo == 1);
     }
 
+    // Sem o número deste computador lido, a aba diz que não o leu (e não "fora da
+    // rede"), não pede a lista sem número e não troca o responsável.
+    void numeroNaoLido()
+    {
+        ligarRede(2);
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado RENAME TO sync_estado_fora"));
+        RedeAba aba(nullptr);
+        const QString texto = situacao(aba);
+        m_resposta = [](const Caixas::Pedido&) { return 0; };
+        botao(aba, "botaoResponsavel")->click();
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado_fora RENAME TO sync_estado"));
+
+        const QString vermelho = Temas::legivelNoHtml("<span style='color:#d64545'>");
+        QVERIFY2(texto.startsWith(vermelho + "Não consegui ler o número deste computador na rede"),
+            qPrintable(texto));
+        QVERIFY(pedidos("GET", "/v1/sync/computadores").isEmpty());
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.at(0).texto.startsWith("Não consegui ler o número deste computador"),
+            qPrintable(m_caixas.at(0).texto));
+        QVERIFY(pedidos("PUT", "/v1/sync/responsavel").isEmpty());
+        QCOMPARE(SyncRede::valorEstado("responsavel", OkExigido()), QStringLiteral("0"));
+    }
+
     // "Sincronizar agora": a falha chega como aviso; nos dois casos o botão
     // volta e a lista é pedida de novo.
     void sincronizarAgora_data()

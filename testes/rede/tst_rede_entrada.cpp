@@ -516,7 +516,7 @@ private slots:
         QCOMPARE(estado("nome"), nome.left(60));
         QCOMPARE(estado("foto_pendente"), QStringLiteral("0"));
         QCOMPARE(estado("responsavel"), QStringLiteral("0"));
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(doCadastro("id"), QStringLiteral("1"));
         QCOMPARE(doCadastro("id_sistema"), ApoioBackup::idSistema);
         QCOMPARE(doCadastro("backup_chave_dados"), QString::fromLatin1(m_chave.toBase64()));
@@ -620,7 +620,7 @@ private slots:
             QVERIFY(!temAna());
             QCOMPARE(doCadastro("backup_nuvem_ativo"), QStringLiteral("1"));
             QCOMPARE(estado("nome"), QStringLiteral("Balcão"));
-            QVERIFY(DbLocal::capturaLigada());
+            QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
             QTRY_VERIFY(!rede()->sincronizando());
             QVERIFY(m_sim->pedidosEm("/v1/sync/fotos/ultima").isEmpty());
         } else {
@@ -651,7 +651,7 @@ private slots:
         QCOMPARE(estado("foto_pendente"), QStringLiteral("1"));
         QCOMPARE(estado("responsavel"), QStringLiteral("1"));
         QCOMPARE(estado("nome"), QStringLiteral("Nome do servidor"));
-        QVERIFY(!DbLocal::capturaLigada());
+        QVERIFY(!DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(rede()->situacao(), 5);
         QCOMPARE(doCadastro("backup_chaveiro_versao").toInt(), 0);
     }
@@ -787,7 +787,7 @@ private slots:
             QJsonObject({{"nome", nome.left(60)}}));
         QCOMPARE(rede()->situacao(), 1);
         QVERIFY(!rede()->sincronizando());
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(SyncLotes::ultimaSeq(), 0);
         // A primeira foto foi para o serviço, com a pessoa daqui.
         const QVariantList fotos = m_sim->estado().value(ApoioRede::chaveEstado("fotos")).toList();
@@ -819,7 +819,7 @@ private slots:
         QCOMPARE(estado("computador"), QStringLiteral("2"));
         QCOMPARE(estado("responsavel"), QStringLiteral("0"));
         QCOMPARE(temAna(), comFoto);
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QVERIFY(pedidosDaqui("POST", "/v1/sync/fotos").isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Atividades.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "SyncLotes.h"
 
 #include <QJsonArray>
@@ -91,7 +92,7 @@ private slots:
         QCOMPARE(erro, QStringLiteral("chave desconhecida em pessoas"));
         QCOMPARE(nome(20000001), QString());
         QCOMPARE(nome(10000001), QStringLiteral("Ana"));
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(Apoio::valor("SELECT ativo FROM atividade_sessao WHERE id = 1").toInt(), 1);
         QCOMPARE(SyncLotes::ultimaSeq(), 100);
         QVERIFY(SyncLotes::tomarAvisos().isEmpty());
@@ -111,7 +112,7 @@ private slots:
         QCOMPARE(nome(10000002), QStringLiteral("Bruno Souza"));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_mudancas").toInt(), 0);
         QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM atividades"), atividadesAntes);
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(SyncLotes::ultimaSeq(), 120);
     }
 
@@ -370,7 +371,7 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT operacao, mudaram FROM sync_mudancas WHERE tabela = "
                               "'usuarios' ORDER BY id DESC LIMIT 1"),
             QStringLiteral("u|login"));
-        QVERIFY(!DbLocal::capturaLigada());
+        QVERIFY(!DbLocal::capturaLigada(OkExigido(), nullptr));
     }
 
     void loginConhecidoVaiParaOQueChega()

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioBackup.h"
 #include "ApoioRede.h"
+#include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "MudancasPendentes.h"
@@ -181,6 +182,54 @@ private slots:
         QCOMPARE(PortaoDaRede::ehResponsavelOuSozinho(), ouSozinho);
         qunsetenv("VINDARA_TESTE_REDE");
         Apoio::sql("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'");
+    }
+
+    // Sem o número deste computador lido, o portão não o tem por sozinho: o que
+    // só o responsável faz é recusado em vez de sair em dobro, e a passada diz o
+    // que não leu.
+    void semONumeroLidoNaoFicaSozinho()
+    {
+        QVERIFY(PortaoDaRede::ehResponsavelOuSozinho());
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado RENAME TO sync_estado_fora"));
+        const bool emRede = PortaoDaRede::emRede();
+        const bool ouSozinho = PortaoDaRede::ehResponsavelOuSozinho();
+        bool lido = false;
+        QString erro;
+        const bool backupDaqui = BackupNuvem::enviaDaqui(&lido, &erro);
+        const auto [ok, texto] = passada();
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado_fora RENAME TO sync_estado"));
+
+        QVERIFY(emRede);
+        QVERIFY(!ouSozinho);
+        QVERIFY(!backupDaqui);
+        QVERIFY(!ok);
+        QVERIFY2(texto.startsWith(QStringLiteral("Não consegui ler o número deste computador")),
+            qPrintable(texto));
+        QCOMPARE(rede()->situacao(), 5);
+        QVERIFY(pedidosDaPassada().isEmpty());
+    }
+
+    // O lote fechado sem o número daqui sairia como de um computador 0: não sai,
+    // e as mudanças esperam a próxima passada.
+    void loteSemONumeroLidoNaoSai()
+    {
+        capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')");
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado RENAME TO sync_estado_fora"));
+        const SyncLotes::Lote lote = SyncLotes::fecharLote(SyncLotes::limiteLote);
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado_fora RENAME TO sync_estado"));
+
+        QVERIFY2(lote.erro.startsWith(QStringLiteral("Não consegui ler o número deste computador")),
+            qPrintable(lote.erro));
+        QVERIFY(lote.loteId.isEmpty());
+        QCOMPARE(Apoio::mudancasPendentes(), 1);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(), 0);
+
+        QVERIFY(passada().first);
+        const QList<Simulador::Pedido> posts = pedidos("POST", "/v1/sync/lotes");
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject enviado
+            = QJsonDocument::fromJson(SyncLotes::decifrar(posts[0].corpo, m_chave)).object();
+        QCOMPARE(enviado.value("computador").toInteger(), 1);
     }
 
     void redeDisponivel_data()
@@ -561,7 +610,7 @@ private slots:
             QStringLiteral("Este computador foi tirado da rede (revogado). Peça a "
                            "quem administra para reativar."));
         QCOMPARE(rede()->situacao(), 6);
-        QVERIFY(!DbLocal::capturaLigada());
+        QVERIFY(!DbLocal::capturaLigada(OkExigido(), nullptr));
         SyncRedeNosTestes::mudarSituacao(*rede(), 1, QString());
     }
 
@@ -706,7 +755,7 @@ private slots:
                 .arg(QString::fromLatin1(m_chave.toBase64()), ApoioBackup::idSistema));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_mudancas").toInt(), 0);
         QCOMPARE(SyncLotes::ultimaSeq(), 40);
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QVERIFY(dados.wait(5000));
     }
 
@@ -791,7 +840,7 @@ private slots:
         if (caso != "colunas") // lá os imóveis não se leem
             QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 0);
         QCOMPARE(SyncLotes::ultimaSeq(), 0);
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(QDir(SyncRede::arquivoDeTrabalho()).entryList({"sync-foto*"}), QStringList());
         QCOMPARE(
             Apoio::valor("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'foto'").toInt(),
@@ -805,7 +854,7 @@ private slots:
         QVERIFY2(ok, qPrintable(texto));
         QCOMPARE(texto, QStringLiteral("Sincronizado."));
         QCOMPARE(SyncRede::valorEstado("foto_pendente", OkExigido()), QStringLiteral("0"));
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Da foto"));
     }
 
@@ -835,7 +884,7 @@ private slots:
         const auto [ok2, texto2] = passada();
         QVERIFY2(ok2, qPrintable(texto2));
         QCOMPARE(SyncRede::valorEstado("foto_pendente", OkExigido()), QStringLiteral("0"));
-        QVERIFY(DbLocal::capturaLigada());
+        QVERIFY(DbLocal::capturaLigada(OkExigido(), nullptr));
         QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Da foto"));
     }
 
