@@ -3,16 +3,23 @@
 
 #include "Condominio.h"
 #include "Dinheiro.h"
+#include "Imoveis.h"
 #include "ItensCobranca.h"
+#include "Pessoas.h"
+#include "SegundoPlano.h"
 #include "Sql.h"
 #include "Texto.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <mutex>
 
 // A geração do mês em poucas leituras de conjunto, cada uma de uma passada: os
 // locatários, os contratos com o aluguel já lançado, as cobranças mensais com
@@ -382,6 +389,81 @@ bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, Q
     if (candidatos)
         *candidatos = lista;
     return true;
+}
+
+namespace {
+
+// Quem paga e o imóvel da lista inteira, uma consulta cada.
+bool descricoes(CandidatosLidos* lidos)
+{
+    QSet<qint64> pessoas, lugares;
+    for (const Candidato& c : std::as_const(lidos->candidatos)) {
+        pessoas.insert(c.idPessoa);
+        lugares.insert(c.idImovel);
+    }
+    bool ok = false;
+    QString motivo;
+    lidos->pessoas = Pessoas::descricoes(pessoas.values(), &ok, &motivo);
+    if (ok) {
+        lidos->imoveis = Imoveis::descricoes(lugares.values(), &ok);
+        if (!ok)
+            motivo = QStringLiteral("a leitura dos imóveis falhou");
+    }
+    if (!ok)
+        lidos->erro
+            = QStringLiteral("não foi possível ler quem paga e os imóveis da lista: ") + motivo;
+    return ok;
+}
+
+} // namespace
+
+CandidatosLidos lerCandidatos(const QString& competencia, const std::function<bool()>& seguir)
+{
+    CandidatosLidos lidos;
+    // A conexão da thread, para o "Cancelar" parar a consulta do meio.
+    std::mutex trava;
+    sqlite3* alca = nullptr;
+    bool parar = false;
+    QString motivo;
+    const bool rodou = SegundoPlano::executar(
+        [&] {
+            {
+                const std::lock_guard<std::mutex> comAlca(trava);
+                if (parar)
+                    return;
+                alca = Sql::alca(Sql::conexao());
+            }
+            lidos.ok = candidatosDoMes(competencia, &lidos.candidatos, &lidos.erro)
+                && descricoes(&lidos);
+            const std::lock_guard<std::mutex> semAlca(trava);
+            alca = nullptr;
+        },
+        [&] {
+            const std::lock_guard<std::mutex> comAlca(trava);
+            if (!parar && seguir && !seguir())
+                parar = true;
+            // A cada vez: a interrupção só pega a consulta que está rodando.
+            if (parar && alca)
+                sqlite3_interrupt(alca);
+        },
+        &motivo);
+    // Um "Cancelar" depois da última vez também vale.
+    if (!parar && seguir && !seguir())
+        parar = true;
+    if (parar) {
+        lidos = CandidatosLidos();
+        lidos.interrompida = true;
+        return lidos;
+    }
+    if (!rodou) {
+        lidos = CandidatosLidos();
+        lidos.erro = motivo;
+    } else if (!lidos.ok) {
+        lidos.candidatos.clear();
+        lidos.pessoas.clear();
+        lidos.imoveis.clear();
+    }
+    return lidos;
 }
 
 } // namespace Lancamentos
