@@ -110,10 +110,12 @@ struct CandidatosLidos
     bool interrompida = false; // `seguir` pediu para parar
     QString erro; // com `ok` false e sem interrupção
 };
-// Lê os candidatos (candidatosDoMes) e as descrições numa thread com a sua
-// conexão, enquanto a thread de quem chama roda o laço de eventos e chama
-// `seguir` a cada 50 ms: false interrompe a consulta que estiver rodando.
-CandidatosLidos lerCandidatos(const QString& competencia, const std::function<bool()>& seguir);
+// Lê os candidatos (candidatosDoMes, com as cotas vencendo como
+// `cotaNoMesSeguinte` diz) e as descrições numa thread com a sua conexão,
+// enquanto a thread de quem chama roda o laço de eventos e chama `seguir` a
+// cada 50 ms: false interrompe a consulta que estiver rodando.
+CandidatosLidos lerCandidatos(
+    const QString& competencia, bool cotaNoMesSeguinte, const std::function<bool()>& seguir);
 
 // Quantos da lista já foram gravados, a cada `parteDoLancamento` e no fim,
 // antes de confirmar; false desiste, e nada fica gravado.

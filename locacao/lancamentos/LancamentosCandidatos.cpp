@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 // A geração do mês em poucas leituras de conjunto, cada uma de uma passada: os
 // locatários, os contratos com o aluguel já lançado, as cobranças mensais com
@@ -265,8 +266,11 @@ bool pagadores(QList<Unidade>* todas, const QList<bool>& comResponsavel,
     return true;
 }
 
+// `cotaNoMesSeguinte` vazio: lido da configuração (na conexão padrão), só
+// quando há unidades.
 bool unidades(const QString& competencia, const QDate& primeiro,
-    const QHash<qint64, Locatario>& locatarioDoImovel, QList<Candidato>* lista, QString* erro)
+    const QHash<qint64, Locatario>& locatarioDoImovel, std::optional<bool> cotaNoMesSeguinte,
+    QList<Candidato>* lista, QString* erro)
 {
     QList<Unidade> todas;
     QList<bool> comResponsavel;
@@ -297,11 +301,14 @@ bool unidades(const QString& competencia, const QDate& primeiro,
     const QString mes = competenciaCurta(competencia);
     // Quando vencem as cotas: uma leitura da configuração para o mês inteiro.
     bool ok = false;
-    QString motivo;
-    const bool seguinte = cotaVenceNoMesSeguinte(&ok, &motivo);
-    if (!ok)
-        return falhar(
-            erro, QStringLiteral("não foi possível ler quando vencem as cotas: ") + motivo);
+    if (!cotaNoMesSeguinte) {
+        QString motivo;
+        cotaNoMesSeguinte = cotaVenceNoMesSeguinte(&ok, &motivo);
+        if (!ok)
+            return falhar(
+                erro, QStringLiteral("não foi possível ler quando vencem as cotas: ") + motivo);
+    }
+    const bool seguinte = *cotaNoMesSeguinte;
     const QString formaDaCota = seguinte ? QStringLiteral("vencido") : QStringLiteral("antecipado");
     // As configurações e as despesas de todos os grupos, uma consulta cada.
     const QHash<qint64, Condominio::Config> configs = Condominio::configs(&ok);
@@ -372,9 +379,8 @@ bool unidades(const QString& competencia, const QDate& primeiro,
     return true;
 }
 
-} // namespace
-
-bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, QString* erro)
+bool montarCandidatos(const QString& competencia, std::optional<bool> cotaNoMesSeguinte,
+    QList<Candidato>* candidatos, QString* erro)
 {
     QList<Candidato> lista;
     if (candidatos)
@@ -384,11 +390,18 @@ bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, Q
         return true;
     QHash<qint64, Locatario> locatarioDoImovel;
     if (!contratos(competencia, primeiro, &locatarioDoImovel, &lista, erro)
-        || !unidades(competencia, primeiro, locatarioDoImovel, &lista, erro))
+        || !unidades(competencia, primeiro, locatarioDoImovel, cotaNoMesSeguinte, &lista, erro))
         return false;
     if (candidatos)
         *candidatos = lista;
     return true;
+}
+
+} // namespace
+
+bool candidatosDoMes(const QString& competencia, QList<Candidato>* lista, QString* erro)
+{
+    return montarCandidatos(competencia, std::nullopt, lista, erro);
 }
 
 namespace {
@@ -417,7 +430,8 @@ bool descricoes(CandidatosLidos* lidos)
 
 } // namespace
 
-CandidatosLidos lerCandidatos(const QString& competencia, const std::function<bool()>& seguir)
+CandidatosLidos lerCandidatos(
+    const QString& competencia, bool cotaNoMesSeguinte, const std::function<bool()>& seguir)
 {
     CandidatosLidos lidos;
     // A conexão da thread, para o "Cancelar" parar a consulta do meio.
@@ -433,7 +447,9 @@ CandidatosLidos lerCandidatos(const QString& competencia, const std::function<bo
                     return;
                 alca = Sql::alca(Sql::conexao());
             }
-            lidos.ok = candidatosDoMes(competencia, &lidos.candidatos, &lidos.erro)
+            // A configuração vem de quem chama: ela se lê na conexão padrão.
+            lidos.ok
+                = montarCandidatos(competencia, cotaNoMesSeguinte, &lidos.candidatos, &lidos.erro)
                 && descricoes(&lidos);
             const std::lock_guard<std::mutex> semAlca(trava);
             alca = nullptr;

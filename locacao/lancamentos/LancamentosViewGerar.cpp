@@ -217,14 +217,14 @@ void LancamentosView::atualizarCandidatos()
             .arg(Lancamentos::competenciaPorExtenso(g->competencia)));
     QElapsedTimer desde;
     desde.start();
-    Lancamentos::CandidatosLidos lidos
-        = Lancamentos::lerCandidatos(g->competencia, [&viva, &andamento, &desde, g] {
-              if (!viva)
-                  return false;
-              if (!andamento->isVisible() && desde.elapsed() >= msAteOAndamento)
-                  andamento->show();
-              return !andamento->wasCanceled() && !g->fechado;
-          });
+    Lancamentos::CandidatosLidos lidos = Lancamentos::lerCandidatos(
+        g->competencia, g->seguinte->isChecked(), [&viva, &andamento, &desde, g] {
+            if (!viva)
+                return false;
+            if (!andamento->isVisible() && desde.elapsed() >= msAteOAndamento)
+                andamento->show();
+            return !andamento->wasCanceled() && !g->fechado;
+        });
     // Fechada a tela, o andamento foi junto com ela.
     if (!viva) {
         (void)andamento.release();

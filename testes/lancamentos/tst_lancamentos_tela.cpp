@@ -673,26 +673,49 @@ private slots:
         }
     }
 
-    // Trocar o vencimento das cotas grava a escolha já; o Esc não lança nada.
+    // Trocar o vencimento das cotas grava a escolha já e traz a cota com o
+    // outro vencimento; o Esc não lança nada.
     void gerarTrocaCotasECancela()
     {
         Apoio::BancoTeste banco;
         QVERIFY(umContratoDaOlga());
+        Apoio::Escritorio::Gravador g;
+        const qint64 aurora = g.grupo(QStringLiteral("Aurora"), QStringLiteral("condominio"));
+        g.imovel(aurora, QStringLiteral("Apto 1"), g.pessoa(QStringLiteral("Ana")));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY(sql("UPDATE grupos SET ativo = 1, dia_vencimento = 10"));
+        QVERIFY(sql("INSERT INTO condominio_config (id_grupo, modo, divisao, fundo_reserva_pct, "
+                    "cota_padrao) VALUES (?, 'fixa', 'fracao', 0, '100.00')",
+            {aurora}));
         Lancamentos::definirCotaVenceNoMesSeguinte(true);
         LancamentosView v(nullptr);
+        Respostas respostas;
         bool marcadaDeNovo = false;
+        QStringList cotas;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
             QTableView* t = candidatos(w);
+            cotas << textoDaCelula(t, 1, 2) + QLatin1Char('|') + textoDaCelula(t, 1, 3);
             marcar(t, 0, false);
             for (auto* r : w->findChildren<QRadioButton*>())
                 if (r->text() == QStringLiteral("no próprio mês"))
                     r->click();
             marcadaDeNovo = marcada(t, 0);
+            cotas << textoDaCelula(t, 1, 2) + QLatin1Char('|') + textoDaCelula(t, 1, 3);
             QTest::keyClick(w, Qt::Key_Escape);
         });
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
         QVERIFY(dialogo->vista);
+        QVERIFY2(respostas.pedidos.isEmpty(), qPrintable(respostas.textos().join('|')));
         QVERIFY(marcadaDeNovo);
+        const QString cota
+            = QStringLiteral("Condomínio ") + Lancamentos::competenciaCurta(mesDeHoje());
+        auto vence = [](const char* forma) {
+            return Lancamentos::vencimento(mesDeHoje(), 10, QString::fromLatin1(forma))
+                .toString(QStringLiteral("dd/MM/yyyy"));
+        };
+        QCOMPARE(cotas,
+            (QStringList{cota + QLatin1Char('|') + vence("vencido"),
+                cota + QLatin1Char('|') + vence("antecipado")}));
         bool lido = false;
         QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte(&lido, nullptr));
         QVERIFY(lido);
