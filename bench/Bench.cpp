@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -75,12 +76,42 @@ void falhar(const QString& motivo)
         falhaDaLinha() = motivo;
 }
 
+namespace {
+
+// A chamada em medida, para esperaAcabou().
+struct EmMedida
+{
+    const Parada* parada = nullptr;
+    const QElapsedTimer* relogio = nullptr;
+    Chamada ate; // até o fim da espera
+    bool acabou = false;
+};
+EmMedida* emMedida = nullptr;
+
+} // namespace
+
+void esperaAcabou()
+{
+    if (!emMedida || emMedida->acabou)
+        return;
+    emMedida->ate.ms = emMedida->relogio->nsecsElapsed() / 1e6;
+    emMedida->ate.paradaMs = emMedida->parada->maiorMs();
+    emMedida->acabou = true;
+}
+
 Chamada medirParada(const std::function<void()>& f)
 {
     Parada parada;
     QElapsedTimer t;
+    EmMedida medida;
+    medida.parada = &parada;
+    medida.relogio = &t;
+    EmMedida* antes = std::exchange(emMedida, &medida);
     t.start();
     f();
+    emMedida = antes;
+    if (medida.acabou)
+        return medida.ate;
     Chamada c;
     c.ms = t.nsecsElapsed() / 1e6;
     c.paradaMs = parada.maiorMs();

@@ -87,6 +87,10 @@ struct Chamada
     double paradaMs = 0;
 };
 Chamada medirParada(const std::function<void()>& f);
+// Dito de dentro de `medir` (ou da base) quando a espera do usuário acaba (a
+// tabela à vista e pronta): o tempo e a parada da chamada param aqui, e o que
+// ela faz depois (fechar o diálogo) fica fora. Fora de uma medida, nada faz.
+void esperaAcabou();
 
 // Um campo de /proc/self/status em KB ("VmRSS:" agora, "VmHWM:" o pico); -1 sem ele.
 qint64 memoriaKb(const char* campo);

@@ -6,16 +6,23 @@
 #include "LancamentosView.h"
 #include "RelogioDeTeste.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringListModel>
 #include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWindow>
 
@@ -389,6 +396,114 @@ const bool queda = Bench::registrar({
             ? QString()
             : QStringLiteral("o banco não passou no quick_check");
     },
+});
+
+} // namespace
+
+namespace {
+
+// "Gerar o mês" como o usuário abre: o clique no botão da tela até a lista dos
+// candidatos à vista, pintada e pronta para desmarcar. O diálogo fecha depois,
+// fora do tempo. A janela parada no máximo 100 ms.
+std::unique_ptr<LancamentosView> telaDaGeracao;
+
+bool prepararGeracao(const Bench::Parametros& p, QString* erro)
+{
+    if (!preparar(p, erro))
+        return false;
+    telaDaGeracao = std::make_unique<LancamentosView>(nullptr);
+    telaDaGeracao->resize(1200, 800);
+    telaDaGeracao->show();
+    // O mês novo, ainda sem nada lançado, como o usuário o escolhe.
+    const QDate d = QDate::fromString(mesNovo, QStringLiteral("yyyy-MM"));
+    telaDaGeracao->findChild<QSpinBox*>(QStringLiteral("ano"))->setValue(d.year());
+    telaDaGeracao->findChild<QComboBox*>(QStringLiteral("mes"))->setCurrentIndex(d.month() - 1);
+    if (telaDaGeracao->competenciaAtual() != mesNovo) {
+        *erro = QStringLiteral("a tela ficou em %1").arg(telaDaGeracao->competenciaAtual());
+        return false;
+    }
+    if (!Bench::esperar(
+            [] {
+                return telaDaGeracao->windowHandle() && telaDaGeracao->windowHandle()->isExposed();
+            },
+            10000)) {
+        *erro = QStringLiteral("a tela não apareceu");
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void abrirAGeracao()
+{
+    QPushButton* gerar = nullptr;
+    for (QPushButton* b : telaDaGeracao->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Gerar o mês..."))
+            gerar = b;
+    if (!gerar) {
+        Bench::falhar(QStringLiteral("o botão \"Gerar o mês...\" não está na tela"));
+        return;
+    }
+    // A lista está pronta quando o diálogo é o modal à vista com as linhas dela.
+    QTimer olhar;
+    QObject::connect(&olhar, &QTimer::timeout, [&olhar] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* caixa = qobject_cast<QMessageBox*>(w)) {
+            Bench::falhar(QStringLiteral("em vez da lista: ") + caixa->text());
+            caixa->close();
+            return;
+        }
+        auto* dialogo = qobject_cast<QDialog*>(w);
+        auto* tabela
+            = dialogo ? dialogo->findChild<QTableView*>(QStringLiteral("candidatos")) : nullptr;
+        if (!tabela || !dialogo->isVisible() || !tabela->isEnabled()
+            || tabela->model()->rowCount() == 0)
+            return;
+        olhar.stop();
+        dialogo->grab();
+        if (tabela->model()->rowCount() != lista.size())
+            Bench::falhar(QStringLiteral("a lista veio com %1 de %2 linhas")
+                              .arg(tabela->model()->rowCount())
+                              .arg(lista.size()));
+        Bench::esperaAcabou();
+        dialogo->reject();
+    });
+    olhar.start(5);
+    gerar->click();
+}
+
+// O piso: a consulta de conjunto dos mesmos candidatos numa tabela simples
+// num diálogo do mesmo tamanho, pintado uma vez.
+void geracaoCrua()
+{
+    QStringListModel modelo(CandidatosCrus::linhas(mesNovo, true));
+    QDialog d(telaDaGeracao.get());
+    d.resize(820, 520);
+    auto* layout = new QVBoxLayout(&d);
+    auto* tabela = new QTableView(&d);
+    tabela->setModel(&modelo);
+    layout->addWidget(tabela);
+    d.show();
+    d.grab();
+    if (modelo.rowCount() != lista.size())
+        Bench::falhar(QStringLiteral("a base veio com %1 de %2 linhas")
+                          .arg(modelo.rowCount())
+                          .arg(lista.size()));
+    Bench::esperaAcabou();
+}
+
+const bool geracaoNaTela = Bench::registrar({
+    QStringLiteral("lancamentos: abrir a geração do mês (a tela)"),
+    prepararGeracao,
+    abrirAGeracao,
+    geracaoCrua,
+    {},
+    [] {
+        telaDaGeracao.reset();
+        limpar();
+    },
+    QStringLiteral("a tela parada no máximo 100 ms e a primeira vez até 3× a base"),
+    100,
 });
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -97,6 +98,24 @@ bool salvarEncargos(qint64 idContrato, const QList<Encargo>& lista, QString* err
 // mês: lista vazia. Se uma consulta não roda, false com o motivo e lista vazia
 // (nunca um "não lançado" por engano).
 bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, QString* erro);
+
+// Os candidatos do mês com quem paga e o imóvel de cada um, como a tela da
+// geração mostra.
+struct CandidatosLidos
+{
+    QList<Candidato> candidatos;
+    QHash<qint64, QString> pessoas; // id -> descrição de quem paga
+    QHash<qint64, QString> imoveis; // id -> descrição do imóvel
+    bool ok = false;
+    bool interrompida = false; // `seguir` pediu para parar
+    QString erro; // com `ok` false e sem interrupção
+};
+// Lê os candidatos (candidatosDoMes, com as cotas vencendo como
+// `cotaNoMesSeguinte` diz) e as descrições numa thread com a sua conexão,
+// enquanto a thread de quem chama roda o laço de eventos e chama `seguir` a
+// cada 50 ms: false interrompe a consulta que estiver rodando.
+CandidatosLidos lerCandidatos(
+    const QString& competencia, bool cotaNoMesSeguinte, const std::function<bool()>& seguir);
 
 // Quantos da lista já foram gravados, a cada `parteDoLancamento` e no fim,
 // antes de confirmar; false desiste, e nada fica gravado.

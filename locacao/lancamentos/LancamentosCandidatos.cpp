@@ -3,16 +3,24 @@
 
 #include "Condominio.h"
 #include "Dinheiro.h"
+#include "Imoveis.h"
 #include "ItensCobranca.h"
+#include "Pessoas.h"
+#include "SegundoPlano.h"
 #include "Sql.h"
 #include "Texto.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 // A geração do mês em poucas leituras de conjunto, cada uma de uma passada: os
 // locatários, os contratos com o aluguel já lançado, as cobranças mensais com
@@ -258,8 +266,11 @@ bool pagadores(QList<Unidade>* todas, const QList<bool>& comResponsavel,
     return true;
 }
 
+// `cotaNoMesSeguinte` vazio: lido da configuração (na conexão padrão), só
+// quando há unidades.
 bool unidades(const QString& competencia, const QDate& primeiro,
-    const QHash<qint64, Locatario>& locatarioDoImovel, QList<Candidato>* lista, QString* erro)
+    const QHash<qint64, Locatario>& locatarioDoImovel, std::optional<bool> cotaNoMesSeguinte,
+    QList<Candidato>* lista, QString* erro)
 {
     QList<Unidade> todas;
     QList<bool> comResponsavel;
@@ -290,11 +301,14 @@ bool unidades(const QString& competencia, const QDate& primeiro,
     const QString mes = competenciaCurta(competencia);
     // Quando vencem as cotas: uma leitura da configuração para o mês inteiro.
     bool ok = false;
-    QString motivo;
-    const bool seguinte = cotaVenceNoMesSeguinte(&ok, &motivo);
-    if (!ok)
-        return falhar(
-            erro, QStringLiteral("não foi possível ler quando vencem as cotas: ") + motivo);
+    if (!cotaNoMesSeguinte) {
+        QString motivo;
+        cotaNoMesSeguinte = cotaVenceNoMesSeguinte(&ok, &motivo);
+        if (!ok)
+            return falhar(
+                erro, QStringLiteral("não foi possível ler quando vencem as cotas: ") + motivo);
+    }
+    const bool seguinte = *cotaNoMesSeguinte;
     const QString formaDaCota = seguinte ? QStringLiteral("vencido") : QStringLiteral("antecipado");
     // As configurações e as despesas de todos os grupos, uma consulta cada.
     const QHash<qint64, Condominio::Config> configs = Condominio::configs(&ok);
@@ -365,9 +379,8 @@ bool unidades(const QString& competencia, const QDate& primeiro,
     return true;
 }
 
-} // namespace
-
-bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, QString* erro)
+bool montarCandidatos(const QString& competencia, std::optional<bool> cotaNoMesSeguinte,
+    QList<Candidato>* candidatos, QString* erro)
 {
     QList<Candidato> lista;
     if (candidatos)
@@ -377,11 +390,96 @@ bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, Q
         return true;
     QHash<qint64, Locatario> locatarioDoImovel;
     if (!contratos(competencia, primeiro, &locatarioDoImovel, &lista, erro)
-        || !unidades(competencia, primeiro, locatarioDoImovel, &lista, erro))
+        || !unidades(competencia, primeiro, locatarioDoImovel, cotaNoMesSeguinte, &lista, erro))
         return false;
     if (candidatos)
         *candidatos = lista;
     return true;
+}
+
+} // namespace
+
+bool candidatosDoMes(const QString& competencia, QList<Candidato>* lista, QString* erro)
+{
+    return montarCandidatos(competencia, std::nullopt, lista, erro);
+}
+
+namespace {
+
+// Quem paga e o imóvel da lista inteira, uma consulta cada.
+bool descricoes(CandidatosLidos* lidos)
+{
+    QSet<qint64> pessoas, lugares;
+    for (const Candidato& c : std::as_const(lidos->candidatos)) {
+        pessoas.insert(c.idPessoa);
+        lugares.insert(c.idImovel);
+    }
+    bool ok = false;
+    QString motivo;
+    lidos->pessoas = Pessoas::descricoes(pessoas.values(), &ok, &motivo);
+    if (ok) {
+        lidos->imoveis = Imoveis::descricoes(lugares.values(), &ok);
+        if (!ok)
+            motivo = QStringLiteral("a leitura dos imóveis falhou");
+    }
+    if (!ok)
+        lidos->erro
+            = QStringLiteral("não foi possível ler quem paga e os imóveis da lista: ") + motivo;
+    return ok;
+}
+
+} // namespace
+
+CandidatosLidos lerCandidatos(
+    const QString& competencia, bool cotaNoMesSeguinte, const std::function<bool()>& seguir)
+{
+    CandidatosLidos lidos;
+    // A conexão da thread, para o "Cancelar" parar a consulta do meio.
+    std::mutex trava;
+    sqlite3* alca = nullptr;
+    bool parar = false;
+    QString motivo;
+    const bool rodou = SegundoPlano::executar(
+        [&] {
+            {
+                const std::lock_guard<std::mutex> comAlca(trava);
+                if (parar)
+                    return;
+                alca = Sql::alca(Sql::conexao());
+            }
+            // A configuração vem de quem chama: ela se lê na conexão padrão.
+            lidos.ok
+                = montarCandidatos(competencia, cotaNoMesSeguinte, &lidos.candidatos, &lidos.erro)
+                && descricoes(&lidos);
+            const std::lock_guard<std::mutex> semAlca(trava);
+            alca = nullptr;
+        },
+        [&] {
+            const std::lock_guard<std::mutex> comAlca(trava);
+            if (!parar && seguir && !seguir())
+                parar = true;
+            // A cada vez: a interrupção só pega a consulta que está rodando.
+            if (parar && alca)
+                sqlite3_interrupt(alca);
+        },
+        &motivo);
+    // Um "Cancelar" depois da última vez também vale.
+    if (!parar && seguir && !seguir())
+        parar = true;
+    if (parar) {
+        lidos = CandidatosLidos();
+        lidos.interrompida = true;
+        return lidos;
+    }
+    if (!rodou) {
+        lidos = CandidatosLidos();
+        lidos.erro = motivo;
+    } else if (!lidos.ok) {
+        lidos.candidatos.clear();
+        lidos.pessoas.clear();
+        lidos.imoveis.clear();
+    }
+    return lidos;
 }
 
 } // namespace Lancamentos

@@ -7,12 +7,13 @@
 #include <QList>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableView;
-class QTableWidget;
+class LancamentosCandidatosModelo;
 class LancamentosListaModelo;
 
 // "Lançamentos do mês": o que cada pessoa paga na competência, com as somas; a
@@ -45,13 +46,17 @@ private:
     struct Geracao
     {
         QString competencia;
-        QList<Lancamentos::Candidato> candidatos;
-        QTableWidget* tabela = nullptr;
+        QDialog* dialogo = nullptr;
+        QTableView* tabela = nullptr;
+        LancamentosCandidatosModelo* modelo = nullptr;
         QLabel* totais = nullptr;
         QRadioButton* seguinte = nullptr;
+        QRadioButton* proprio = nullptr;
         QPushButton* lancar = nullptr;
         QString erro; // a leitura dos candidatos falhou
-        bool montando = false; // a lista enche aos poucos: sem outra por cima
+        bool montando = false; // os candidatos estão sendo lidos: sem outra leitura por cima
+        bool interrompida = false; // o "Cancelar" parou a leitura
+        bool fechado = false; // o diálogo foi fechado
     };
     // Põe o mês lido na tabela e no resumo e acerta as colunas, com a janela
     // rodando entre as partes; false quando a tela foi fechada nesse meio.

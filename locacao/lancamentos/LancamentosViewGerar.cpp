@@ -2,8 +2,7 @@
 
 #include "Caixas.h"
 #include "Colunas.h"
-#include "Imoveis.h"
-#include "Pessoas.h"
+#include "LancamentosCandidatosModelo.h"
 #include "PortaoDaRede.h"
 #include "Recibo.h"
 #include "Telas.h"
@@ -12,39 +11,25 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
-#include <QTableWidget>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
 
-bool descricoesDaLista(const QList<Lancamentos::Candidato>& lista, QHash<qint64, QString>* nomes,
-    QHash<qint64, QString>* imoveis, QString* erro)
-{
-    QSet<qint64> pessoas, lugares;
-    for (const Lancamentos::Candidato& c : lista) {
-        pessoas.insert(c.idPessoa);
-        lugares.insert(c.idImovel);
-    }
-    bool ok = false;
-    *nomes = Pessoas::descricoes(pessoas.values(), &ok, erro);
-    if (!ok)
-        return false;
-    *imoveis = Imoveis::descricoes(lugares.values(), &ok);
-    if (!ok && erro)
-        *erro = QStringLiteral("a leitura dos imóveis falhou");
-    return ok;
-}
+// Uma leitura dos candidatos que passa disto mostra o andamento, com "Cancelar".
+constexpr int msAteOAndamento = 1000;
 
 } // namespace
 
@@ -55,11 +40,22 @@ void LancamentosView::gerarMes()
         Caixas::informar(this, titulo, PortaoDaRede::soNoResponsavel(titulo));
         return;
     }
+    // Uma leitura da geração já em curso: a janela roda enquanto ela lê.
+    if (m_geracao)
+        return;
     Geracao g;
     g.competencia = competenciaAtual();
     const QString mes = Lancamentos::competenciaPorExtenso(g.competencia);
-
-    QDialog dialogo(this);
+    const QPointer<LancamentosView> viva(this);
+    const QPointer<QDialog> janela = new QDialog(this);
+    QDialog& dialogo = *janela;
+    g.dialogo = janela;
+    const auto soltar = qScopeGuard([this, &viva, &janela] {
+        if (!viva)
+            return;
+        m_geracao = nullptr;
+        delete janela;
+    });
     dialogo.setWindowTitle(titulo);
     dialogo.resize(820, 520);
     auto* layout = new QVBoxLayout(&dialogo);
@@ -79,25 +75,26 @@ void LancamentosView::gerarMes()
         "Os aluguéis seguem a \"competência\" de cada contrato (mês anterior à emissão da nota, o "
         "padrão, ou o mês da emissão)"));
     g.seguinte = new QRadioButton(QStringLiteral("no mês seguinte"), &dialogo);
-    auto* proprio = new QRadioButton(QStringLiteral("no próprio mês"), &dialogo);
+    g.proprio = new QRadioButton(QStringLiteral("no próprio mês"), &dialogo);
     auto* grupo = new QButtonGroup(&dialogo);
     grupo->addButton(g.seguinte);
-    grupo->addButton(proprio);
+    grupo->addButton(g.proprio);
     bool vencimentoLido = false;
     QString erroVencimento;
     const bool seguinte = Lancamentos::cotaVenceNoMesSeguinte(&vencimentoLido, &erroVencimento);
     if (vencimentoLido)
-        (seguinte ? g.seguinte : proprio)->setChecked(true);
+        (seguinte ? g.seguinte : g.proprio)->setChecked(true);
     linhaCotas->addWidget(rotuloCotas);
     linhaCotas->addWidget(g.seguinte);
-    linhaCotas->addWidget(proprio);
+    linhaCotas->addWidget(g.proprio);
     linhaCotas->addStretch();
     layout->addLayout(linhaCotas);
 
-    g.tabela = new QTableWidget(0, 5, &dialogo);
+    // Um modelo sobre a lista lida: nenhum item por célula, mesmo com 170.000 linhas.
+    g.modelo = new LancamentosCandidatosModelo(&dialogo);
+    g.tabela = new QTableView(&dialogo);
     g.tabela->setObjectName(QStringLiteral("candidatos"));
-    g.tabela->setHorizontalHeaderLabels({QStringLiteral("Quem paga"), QStringLiteral("Imóvel"),
-        QStringLiteral("Descrição"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
+    g.tabela->setModel(g.modelo);
     g.tabela->setSelectionMode(QAbstractItemView::NoSelection);
     g.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g.tabela->verticalHeader()->hide();
@@ -115,13 +112,20 @@ void LancamentosView::gerarMes()
 
     m_geracao = &g;
     connect(g.seguinte, &QRadioButton::toggled, &dialogo, [this] { atualizarCandidatos(); });
-    connect(g.tabela, &QTableWidget::itemChanged, &dialogo, [this] { atualizarTotalMarcados(); });
+    connect(g.modelo, &LancamentosCandidatosModelo::marcacaoMudou, &dialogo,
+        [this] { atualizarTotalMarcados(); });
     connect(caixa, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(&dialogo, &QDialog::finished, &dialogo, [&g] { g.fechado = true; });
     // Sem a escolha lida, montar o mês gravaria uma das duas por cima dela.
     if (vencimentoLido)
         atualizarCandidatos();
     else
         g.erro = QStringLiteral("não foi possível ler quando vencem as cotas: ") + erroVencimento;
+    // A tela pode ter sido fechada enquanto a janela rodava.
+    if (!viva)
+        return;
+    if (g.interrompida)
+        return;
 
     if (!g.erro.isEmpty()) {
         m_geracao = nullptr;
@@ -130,7 +134,7 @@ void LancamentosView::gerarMes()
             QStringLiteral("Não foi possível montar o mês:\n") + g.erro);
         return;
     }
-    if (g.candidatos.isEmpty()) {
+    if (g.modelo->rowCount() == 0) {
         m_geracao = nullptr;
         Caixas::informar(this, titulo,
             QStringLiteral("Não há nada a lançar em %1: todos os contratos ativos e as cotas já "
@@ -139,11 +143,11 @@ void LancamentosView::gerarMes()
         return;
     }
     const int resposta = dialogo.exec();
-    QList<Lancamentos::Candidato> marcados;
-    for (int i = 0; i < g.tabela->rowCount() && i < g.candidatos.size(); ++i)
-        if (g.tabela->item(i, 0)->checkState() == Qt::Checked)
-            marcados << g.candidatos.at(i);
+    if (!viva)
+        return;
+    const QList<Lancamentos::Candidato> marcados = g.modelo->marcados();
     m_geracao = nullptr;
+    delete janela;
     if (resposta != QDialog::Accepted)
         return;
     QString erro;
@@ -189,77 +193,74 @@ void LancamentosView::atualizarCandidatos()
         return;
     g->montando = true;
     g->erro.clear();
+    g->interrompida = false;
     // Sem a escolha gravada, as cotas venceriam pela configuração antiga.
     QString falha;
     if (!Lancamentos::definirCotaVenceNoMesSeguinte(g->seguinte->isChecked(), &falha)) {
         g->erro = QStringLiteral("não foi possível gravar quando vencem as cotas: ") + falha;
-        g->candidatos.clear();
-    } else if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro)) {
-        g->candidatos.clear();
+        g->montando = false;
+        g->modelo->limpar();
+        return;
     }
-    // Quem paga e o imóvel da lista inteira, uma consulta cada.
-    QHash<qint64, QString> nomes, imoveis;
-    if (!g->candidatos.isEmpty() && !descricoesDaLista(g->candidatos, &nomes, &imoveis, &falha)) {
-        g->erro = QStringLiteral("não foi possível ler quem paga e os imóveis da lista: ") + falha;
-        g->candidatos.clear();
+    // A lista de antes não vale mais; nada se lança nem se troca enquanto a nova
+    // é lida numa thread com a sua conexão, e a janela pinta.
+    g->modelo->limpar();
+    g->tabela->setEnabled(false);
+    g->seguinte->setEnabled(false);
+    g->proprio->setEnabled(false);
+    g->lancar->setEnabled(false);
+    g->totais->setText(QStringLiteral("Lendo o que falta lançar..."));
+    const QPointer<LancamentosView> viva(this);
+    QWidget* sobre = g->dialogo->isVisible() ? static_cast<QWidget*>(g->dialogo) : this;
+    auto andamento = Telas::andamento(sobre, QStringLiteral("Gerar o mês"),
+        QStringLiteral("Lendo o que falta lançar em %1...")
+            .arg(Lancamentos::competenciaPorExtenso(g->competencia)));
+    QElapsedTimer desde;
+    desde.start();
+    Lancamentos::CandidatosLidos lidos = Lancamentos::lerCandidatos(
+        g->competencia, g->seguinte->isChecked(), [&viva, &andamento, &desde, g] {
+            if (!viva)
+                return false;
+            if (!andamento->isVisible() && desde.elapsed() >= msAteOAndamento)
+                andamento->show();
+            return !andamento->wasCanceled() && !g->fechado;
+        });
+    // Fechada a tela, o andamento foi junto com ela.
+    if (!viva) {
+        (void)andamento.release();
+        return;
     }
-    const bool antes = g->tabela->blockSignals(true);
-    g->tabela->setRowCount(0);
-    g->tabela->setRowCount(int(g->candidatos.size()));
-    // Uma lista grande enche aos poucos, com o andamento à vista (sem
-    // "Cancelar": a lista pela metade não se lança) e a janela pintando.
-    const qint64 total = g->candidatos.size();
-    std::unique_ptr<QProgressDialog> andamento;
-    if (total >= 2 * Lancamentos::parteDoLancamento) {
-        andamento = Telas::andamento(g->tabela->window(), QStringLiteral("Gerar o mês"),
-            QStringLiteral("Montando a lista de %1 lançamento(s)...").arg(total));
-        andamento->setCancelButton(nullptr);
-        andamento->show();
+    andamento->hide();
+    g->montando = false;
+    g->tabela->setEnabled(true);
+    g->seguinte->setEnabled(true);
+    g->proprio->setEnabled(true);
+    if (lidos.interrompida) {
+        g->interrompida = true;
+        g->totais->setText(QStringLiteral("A leitura foi interrompida: nada para lançar."));
+        return;
     }
-    int linha = 0;
-    for (const Lancamentos::Candidato& c : g->candidatos) {
-        if (andamento && linha % Lancamentos::parteDoLancamento == 0)
-            Telas::deixarRodar(andamento.get(), linha, total);
-        auto* quem = new QTableWidgetItem(nomes.value(c.idPessoa));
-        quem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        quem->setCheckState(Qt::Checked);
-        g->tabela->setItem(linha, 0, quem);
-        g->tabela->setItem(linha, 1, new QTableWidgetItem(imoveis.value(c.idImovel)));
-        auto* descricao = new QTableWidgetItem(c.descricao);
-        if (!c.nota.isEmpty())
-            descricao->setToolTip(c.nota);
-        g->tabela->setItem(linha, 2, descricao);
-        g->tabela->setItem(
-            linha, 3, new QTableWidgetItem(c.vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
-        auto* valor = new QTableWidgetItem(Texto::dinheiro(c.valor));
-        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        g->tabela->setItem(linha, 4, valor);
-        ++linha;
+    if (!lidos.ok) {
+        g->erro = lidos.erro;
+        atualizarTotalMarcados();
+        return;
     }
-    andamento.reset();
+    g->modelo->trocar(std::move(lidos));
     Colunas::restaurar(g->tabela);
     Colunas::caberInteiras(g->tabela, {4});
     // O Valor à vista sem rolar de lado: quem cede são os nomes e a descrição.
     Colunas::caberNaLargura(g->tabela, {0, 1, 2});
     atualizarTotalMarcados();
-    g->tabela->blockSignals(antes);
-    g->montando = false;
 }
 
 void LancamentosView::atualizarTotalMarcados()
 {
     Geracao* g = m_geracao;
-    if (!g)
+    if (!g || g->montando)
         return;
-    int n = 0;
-    qint64 soma = 0;
-    for (int i = 0; i < g->tabela->rowCount() && i < g->candidatos.size(); ++i) {
-        if (g->tabela->item(i, 0)->checkState() == Qt::Checked) {
-            ++n;
-            soma += g->candidatos.at(i).valor;
-        }
-    }
-    g->totais->setText(
-        QStringLiteral("%1 marcado(s), total <b>%2</b>").arg(n).arg(Texto::dinheiro(soma)));
+    const int n = g->modelo->quantosMarcados();
+    g->totais->setText(QStringLiteral("%1 marcado(s), total <b>%2</b>")
+                           .arg(n)
+                           .arg(Texto::dinheiro(g->modelo->totalMarcado())));
     g->lancar->setEnabled(n > 0);
 }

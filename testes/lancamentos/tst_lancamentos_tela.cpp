@@ -26,11 +26,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -110,6 +110,43 @@ void usuario(int nivel)
 QPushButton* botao(QWidget* w, const QString& texto)
 {
     return Modais::botao(w, texto);
+}
+
+using Apoio::textoDaCelula;
+
+// A lista da geração do mês e a marca de lançar de uma linha dela.
+QTableView* candidatos(QWidget* dialogo)
+{
+    return dialogo->findChild<QTableView*>(QStringLiteral("candidatos"));
+}
+
+bool marcada(const QTableView* t, int linha)
+{
+    return t->model()->index(linha, 0).data(Qt::CheckStateRole).value<Qt::CheckState>()
+        == Qt::Checked;
+}
+
+void marcar(QTableView* t, int linha, bool sim)
+{
+    t->model()->setData(
+        t->model()->index(linha, 0), sim ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+// O diálogo da geração à vista, com a lista; nulo sem ele.
+QWidget* geracaoAberta()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && candidatos(w))
+            return w;
+    return nullptr;
+}
+
+// As duas linhas das medidas que vão até o fim ou são canceladas no meio.
+void ateOFimOuCancelado()
+{
+    QTest::addColumn<bool>("cancelar");
+    QTest::newRow("até o fim") << false;
+    QTest::newRow("cancelado") << true;
 }
 
 } // namespace
@@ -515,22 +552,23 @@ private slots:
         QStringList cortados, quemEOnde;
         bool lancarSemNada = true;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
-            auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
+            QTableView* t = candidatos(w);
+            const int linhas = t->model()->rowCount();
             auto* rotulo = w->findChild<QLabel*>(QStringLiteral("totais"));
             totais = rotulo->text();
-            for (int r = 0; r < t->rowCount(); ++r)
-                quemEOnde << t->item(r, 0)->text() + QLatin1Char('|') + t->item(r, 1)->text();
+            for (int r = 0; r < linhas; ++r)
+                quemEOnde << textoDaCelula(t, r, 0) + QLatin1Char('|') + textoDaCelula(t, r, 1);
             // Cada valor cabe inteiro na coluna, sem "…".
-            for (int r = 0; r < t->rowCount(); ++r)
-                if (t->fontMetrics().horizontalAdvance(t->item(r, 4)->text()) + 8
+            for (int r = 0; r < linhas; ++r)
+                if (t->fontMetrics().horizontalAdvance(textoDaCelula(t, r, 4)) + 8
                     > t->columnWidth(4))
-                    cortados << t->item(r, 4)->text();
-            for (int r = 0; r < t->rowCount(); ++r)
-                t->item(r, 0)->setCheckState(Qt::Unchecked);
+                    cortados << textoDaCelula(t, r, 4);
+            for (int r = 0; r < linhas; ++r)
+                marcar(t, r, false);
             totaisSemNada = rotulo->text();
             lancarSemNada = botao(w, QStringLiteral("Lançar os marcados"))->isEnabled();
-            t->item(0, 0)->setCheckState(Qt::Checked);
-            t->item(2, 0)->setCheckState(Qt::Checked);
+            marcar(t, 0, true);
+            marcar(t, 2, true);
             QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
         });
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
@@ -552,9 +590,9 @@ private slots:
         // O que ficou desmarcado volta a ser oferecido; o lançado, não.
         QString oferecido;
         auto outra = Modais::quandoAbrir([&](QWidget* w) {
-            auto* lista = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
-            oferecido
-                = QString::number(lista->rowCount()) + QLatin1Char('|') + lista->item(0, 0)->text();
+            QTableView* lista = candidatos(w);
+            oferecido = QString::number(lista->model()->rowCount()) + QLatin1Char('|')
+                + textoDaCelula(lista, 0, 0);
             w->close();
         });
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
@@ -591,17 +629,12 @@ private slots:
         QVERIFY2(sozinha, qPrintable(QStringLiteral("por cima do aviso: ") + outra));
     }
 
-    void gerarMuitosMostraOAndamento_data()
-    {
-        QTest::addColumn<bool>("cancelar");
-        QTest::newRow("até o fim") << false;
-        QTest::newRow("cancelado") << true;
-    }
+    void gerarMuitosMostraOAndamento_data() { ateOFimOuCancelado(); }
 
-    // Mil aluguéis enchem a lista aos poucos e vão para o banco numa thread com
-    // a sua conexão, numa transação só: com a thread parada no meio (500 de
-    // 1000), a janela pinta, a barra mostra 500 e a conexão da janela não vê
-    // nenhum lançamento. Com "Cancelar" ali, nada fica lançado.
+    // Mil aluguéis vão para o banco numa thread com a sua conexão, numa
+    // transação só: com a thread parada no meio (500 de 1000), a janela pinta,
+    // a barra mostra 500 e a conexão da janela não vê nenhum lançamento. Com
+    // "Cancelar" ali, nada fica lançado.
     void gerarMuitosMostraOAndamento()
     {
         QFETCH(bool, cancelar);
@@ -618,7 +651,6 @@ private slots:
         }
         LancamentosView v(nullptr);
         Respostas respostas;
-        QList<int> daLista;
         std::atomic_bool noMeio{false}, visto{false};
         // Cancelado, a thread só segue depois de a janela pedir para parar.
         SegundoPlano::definirAoAndar([&](const SegundoPlano::Andamento& a) {
@@ -638,8 +670,6 @@ private slots:
             QWidget* andamento = v.findChild<QWidget*>(QStringLiteral("andamento"));
             if (andamento && andamento->isVisible()) {
                 const int valor = andamento->findChild<QProgressBar*>()->value();
-                if (!noMeio && daLista.size() < 2)
-                    daLista << valor;
                 if (noMeio && !visto && valor == 500) {
                     barraNoMeio = valor;
                     vistosNoMeio = texto("SELECT COUNT(*) FROM lancamentos");
@@ -651,17 +681,10 @@ private slots:
             QTimer::singleShot(0, &v, observar);
         };
         bool vista = false;
-        Modais::quando(
-            [] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->isVisible() && w->findChild<QTableWidget*>(QStringLiteral("candidatos")))
-                        return w;
-                return static_cast<QWidget*>(nullptr);
-            },
-            [&](QWidget* w) {
-                vista = true;
-                QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
-            });
+        Modais::quando(geracaoAberta, [&](QWidget* w) {
+            vista = true;
+            QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
+        });
         QTimer::singleShot(0, &v, observar);
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
         *acabou = true;
@@ -669,8 +692,6 @@ private slots:
         SegundoPlano::definirAoAndar({});
         QVERIFY(vista);
         QCOMPARE(respostas.pedidos.size(), 1);
-        // A lista enche em partes: 0 e 500 de 1000.
-        QCOMPARE(daLista, (QList<int>{0, 500}));
         QCOMPARE(barraNoMeio, 500);
         QCOMPARE(vistosNoMeio, QStringLiteral("0"));
         if (cancelar) {
@@ -685,29 +706,107 @@ private slots:
         }
     }
 
-    // Trocar o vencimento das cotas grava a escolha já; o Esc não lança nada.
+    // Trocar o vencimento das cotas grava a escolha já e traz a cota com o
+    // outro vencimento; o Esc não lança nada.
     void gerarTrocaCotasECancela()
     {
         Apoio::BancoTeste banco;
         QVERIFY(umContratoDaOlga());
+        Apoio::Escritorio::Gravador g;
+        const qint64 aurora = g.grupo(QStringLiteral("Aurora"), QStringLiteral("condominio"));
+        g.imovel(aurora, QStringLiteral("Apto 1"), g.pessoa(QStringLiteral("Ana")));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY(sql("UPDATE grupos SET ativo = 1, dia_vencimento = 10"));
+        QVERIFY(sql("INSERT INTO condominio_config (id_grupo, modo, divisao, fundo_reserva_pct, "
+                    "cota_padrao) VALUES (?, 'fixa', 'fracao', 0, '100.00')",
+            {aurora}));
         Lancamentos::definirCotaVenceNoMesSeguinte(true);
         LancamentosView v(nullptr);
+        Respostas respostas;
         bool marcadaDeNovo = false;
+        QStringList cotas;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
-            auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
-            t->item(0, 0)->setCheckState(Qt::Unchecked);
+            QTableView* t = candidatos(w);
+            cotas << textoDaCelula(t, 1, 2) + QLatin1Char('|') + textoDaCelula(t, 1, 3);
+            marcar(t, 0, false);
             for (auto* r : w->findChildren<QRadioButton*>())
                 if (r->text() == QStringLiteral("no próprio mês"))
                     r->click();
-            marcadaDeNovo = t->item(0, 0)->checkState() == Qt::Checked;
+            marcadaDeNovo = marcada(t, 0);
+            cotas << textoDaCelula(t, 1, 2) + QLatin1Char('|') + textoDaCelula(t, 1, 3);
             QTest::keyClick(w, Qt::Key_Escape);
         });
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
         QVERIFY(dialogo->vista);
+        QVERIFY2(respostas.pedidos.isEmpty(), qPrintable(respostas.textos().join('|')));
         QVERIFY(marcadaDeNovo);
+        const QString cota
+            = QStringLiteral("Condomínio ") + Lancamentos::competenciaCurta(mesDeHoje());
+        auto vence = [](const char* forma) {
+            return Lancamentos::vencimento(mesDeHoje(), 10, QString::fromLatin1(forma))
+                .toString(QStringLiteral("dd/MM/yyyy"));
+        };
+        QCOMPARE(cotas,
+            (QStringList{cota + QLatin1Char('|') + vence("vencido"),
+                cota + QLatin1Char('|') + vence("antecipado")}));
         bool lido = false;
         QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte(&lido, nullptr));
         QVERIFY(lido);
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
+    }
+
+    void leOsCandidatosComAJanelaRodando_data() { ateOFimOuCancelado(); }
+
+    // Os candidatos vêm numa thread com a sua conexão: com ela segura no fim da
+    // leitura, a janela roda. Passado o prazo, o andamento aparece, e o
+    // "Cancelar" dele desiste sem abrir a lista, sem aviso e sem lançar nada.
+    void leOsCandidatosComAJanelaRodando()
+    {
+        QFETCH(bool, cancelar);
+        Apoio::BancoTeste banco;
+        QVERIFY(umContratoDaOlga());
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        std::atomic_bool segurando{false}, soltar{false};
+        SegundoPlano::definirAoTerminar([&] {
+            segurando = true;
+            QElapsedTimer espera;
+            espera.start();
+            while (!soltar && espera.elapsed() < 10000)
+                QThread::msleep(1);
+            segurando = false;
+        });
+        bool atendeu = false, cancelou = false;
+        QTimer relogio;
+        connect(&relogio, &QTimer::timeout, &v, [&] {
+            if (!segurando)
+                return;
+            atendeu = true;
+            if (!cancelar) {
+                soltar = true;
+                return;
+            }
+            auto* andamento = v.findChild<QProgressDialog*>(QStringLiteral("andamento"));
+            if (!cancelou && andamento && andamento->isVisible()) {
+                QTest::mouseClick(botao(andamento, QStringLiteral("Cancelar")), Qt::LeftButton);
+                cancelou = true;
+                soltar = true;
+            }
+        });
+        relogio.start(1);
+        int linhas = -1;
+        Modais::quando(geracaoAberta, [&](QWidget* w) {
+            linhas = candidatos(w)->model()->rowCount();
+            w->close();
+        });
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        relogio.stop();
+        soltar = true;
+        SegundoPlano::definirAoTerminar({});
+        QVERIFY(atendeu);
+        QCOMPARE(cancelou, cancelar);
+        QCOMPARE(linhas, cancelar ? -1 : 1);
+        QVERIFY2(respostas.pedidos.isEmpty(), qPrintable(respostas.textos().join('|')));
         QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
     }
 
