@@ -9,6 +9,7 @@
 #include "Texto.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -231,25 +232,38 @@ void LancamentosView::atualizarCandidatos()
         return;
     }
     andamento->hide();
-    g->montando = false;
-    g->tabela->setEnabled(true);
-    g->seguinte->setEnabled(true);
-    g->proprio->setEnabled(true);
+    const auto liberar = [g] {
+        g->montando = false;
+        g->tabela->setEnabled(true);
+        g->seguinte->setEnabled(true);
+        g->proprio->setEnabled(true);
+    };
     if (lidos.interrompida) {
+        liberar();
         g->interrompida = true;
         g->totais->setText(QStringLiteral("A leitura foi interrompida: nada para lançar."));
         return;
     }
     if (!lidos.ok) {
+        liberar();
         g->erro = lidos.erro;
         atualizarTotalMarcados();
         return;
     }
     g->modelo->trocar(std::move(lidos));
-    Colunas::restaurar(g->tabela);
+    // As colunas se medem uma de cada vez, com a janela rodando; até o fim
+    // nada troca a lista por baixo (as escolhas seguem desligadas).
+    g->tabela->setEnabled(true);
+    const auto deixarRodar = [&viva, g] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        return !viva.isNull() && !g->fechado;
+    };
+    if (!Colunas::restaurar(g->tabela, {}, deixarRodar) || !deixarRodar())
+        return;
     Colunas::caberInteiras(g->tabela, {4});
     // O Valor à vista sem rolar de lado: quem cede são os nomes e a descrição.
     Colunas::caberNaLargura(g->tabela, {0, 1, 2});
+    liberar();
     atualizarTotalMarcados();
 }
 
