@@ -270,24 +270,35 @@ private slots:
         QJsonObject pars = parametrosParaJson(p);
         QJsonObject chaveiro{{"parametros", pars}, {"por_senha", embrulhar(dados, embrulho)}};
 
+        QObject dono;
         QByteArray aberta;
         QString erro;
-        auto guardar = [&](const QByteArray& k, const QString& e) {
-            aberta = k;
-            erro = e;
+        bool veio = false;
+        auto abrir = [&](bool porSenha, const QString& segredo) {
+            veio = false;
+            BackupNuvem::abrirChaveiro(
+                &dono, chaveiro, porSenha, segredo, [&](const QByteArray& k, const QString& e) {
+                    aberta = k;
+                    erro = e;
+                    veio = true;
+                });
         };
-        BackupNuvem::abrirChaveiro(chaveiro, true, QStringLiteral("senha certa"), guardar);
+        abrir(true, QStringLiteral("senha certa"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QCOMPARE(aberta, dados);
         QVERIFY(erro.isEmpty());
-        BackupNuvem::abrirChaveiro(chaveiro, true, QStringLiteral("senha errada"), guardar);
+        abrir(true, QStringLiteral("senha errada"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QVERIFY(aberta.isEmpty());
         QCOMPARE(erro, QStringLiteral("A senha de backup não abre este backup."));
         pars.insert("alg", "argon2i13");
         chaveiro.insert("parametros", pars);
-        BackupNuvem::abrirChaveiro(chaveiro, true, QStringLiteral("senha certa"), guardar);
+        abrir(true, QStringLiteral("senha certa"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QVERIFY(aberta.isEmpty());
         QCOMPARE(erro, QStringLiteral("A senha de backup não abre este backup."));
-        BackupNuvem::abrirChaveiro(chaveiro, false, QStringLiteral("ABCD"), guardar);
+        abrir(false, QStringLiteral("ABCD"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QCOMPARE(erro, QStringLiteral("A chave de recuperação não abre este backup."));
     }
 };
