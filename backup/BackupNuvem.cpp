@@ -128,28 +128,16 @@ bool enviaDaqui(bool* ok, QString* erro)
     return true;
 }
 
-void ativar(QNetworkAccessManager* rede, const QString& senha,
-    std::function<void(bool ok, const QString& erro, const QByteArray& chaveRecuperacao)>
-        aoTerminar)
+namespace {
+
+using AoAtivar
+    = std::function<void(bool ok, const QString& erro, const QByteArray& chaveRecuperacao)>;
+
+// O resto da ativação, com a chave mestra da senha já derivada.
+void ativarComAMestra(QNetworkAccessManager* rede, const QByteArray& mestra,
+    const BackupCripto::Parametros& parametros, const QString& chaveGuardada,
+    const QString& versaoGuardada, const AoAtivar& responder)
 {
-    auto responder = [aoTerminar](bool ok, const QString& erro, const QByteArray& chave) {
-        if (aoTerminar)
-            aoTerminar(ok, erro, chave);
-    };
-    // A chave e a versão guardadas entram no chaveiro novo: sem elas lidas, nada
-    // vai ao serviço (um chaveiro com outra chave deixaria os backups sem abrir).
-    QString chaveGuardada, versaoGuardada, erroLido;
-    if (!lerDoCadastro("backup_chave_dados", &chaveGuardada, &erroLido)
-        || !lerDoCadastro("backup_chaveiro_versao", &versaoGuardada, &erroLido)) {
-        responder(false,
-            QStringLiteral("Não foi possível ler a configuração do backup neste computador; "
-                           "nada foi ativado: ")
-                + erroLido,
-            QByteArray());
-        return;
-    }
-    const BackupCripto::Parametros parametros = BackupCripto::novosParametros();
-    const QByteArray mestra = BackupCripto::chaveDaSenha(senha, parametros);
     if (mestra.isEmpty()) {
         responder(false,
             QStringLiteral("Não foi possível preparar a criptografia (memória insuficiente?)."),
@@ -213,6 +201,36 @@ void ativar(QNetworkAccessManager* rede, const QString& senha,
         });
 }
 
+} // namespace
+
+void ativar(QNetworkAccessManager* rede, const QString& senha,
+    std::function<void(bool ok, const QString& erro, const QByteArray& chaveRecuperacao)>
+        aoTerminar)
+{
+    auto responder = [aoTerminar](bool ok, const QString& erro, const QByteArray& chave) {
+        if (aoTerminar)
+            aoTerminar(ok, erro, chave);
+    };
+    // A chave e a versão guardadas entram no chaveiro novo: sem elas lidas, nada
+    // vai ao serviço (um chaveiro com outra chave deixaria os backups sem abrir).
+    QString chaveGuardada, versaoGuardada, erroLido;
+    if (!lerDoCadastro("backup_chave_dados", &chaveGuardada, &erroLido)
+        || !lerDoCadastro("backup_chaveiro_versao", &versaoGuardada, &erroLido)) {
+        responder(false,
+            QStringLiteral("Não foi possível ler a configuração do backup neste computador; "
+                           "nada foi ativado: ")
+                + erroLido,
+            QByteArray());
+        return;
+    }
+    const BackupCripto::Parametros parametros = BackupCripto::novosParametros();
+    // O Argon2id leva segundos: a janela segue enquanto ele roda.
+    Interno::chaveDaSenhaAoFundo(rede, senha, parametros,
+        [rede, parametros, chaveGuardada, versaoGuardada, responder](const QByteArray& mestra) {
+            ativarComAMestra(rede, mestra, parametros, chaveGuardada, versaoGuardada, responder);
+        });
+}
+
 void enviarChaveiro(QNetworkAccessManager* rede, QJsonObject corpo, bool repetido,
     std::function<void(int versao, const QString& erro)> aoTerminar)
 {
@@ -237,33 +255,52 @@ void enviarChaveiro(QNetworkAccessManager* rede, QJsonObject corpo, bool repetid
         });
 }
 
-void abrirChaveiro(
-    const QJsonObject& chaveiro, bool porSenha, const QString& segredo, AoObterChave aoTerminar)
+namespace {
+
+QByteArray abrirPorChave(const QJsonObject& chaveiro, const QString& segredo)
 {
     using namespace BackupCripto;
-    QByteArray chave;
-    if (porSenha) {
-        bool ok = false;
-        const Parametros p
-            = parametrosDeJson(chaveiro.value(QStringLiteral("parametros")).toObject(), &ok);
-        if (ok) {
-            const QByteArray embrulho
-                = subchave(chaveDaSenha(segredo, p), subchaveEmbrulho, rotuloSenha);
-            chave = desembrulhar(chaveiro.value(QStringLiteral("por_senha")).toObject(), embrulho);
-        }
-    } else {
-        const QByteArray recuperacao = lerChaveRecuperacao(segredo);
-        if (recuperacao.size() == 32) {
-            const QByteArray embrulho = subchave(recuperacao, subchaveEmbrulho, rotuloRecuperacao);
-            chave = desembrulhar(chaveiro.value(QStringLiteral("por_chave")).toObject(), embrulho);
-        }
-    }
+    const QByteArray recuperacao = lerChaveRecuperacao(segredo);
+    if (recuperacao.size() != 32)
+        return QByteArray();
+    const QByteArray embrulho = subchave(recuperacao, subchaveEmbrulho, rotuloRecuperacao);
+    return desembrulhar(chaveiro.value(QStringLiteral("por_chave")).toObject(), embrulho);
+}
+
+void entregarChave(const QByteArray& chave, bool porSenha, const AoObterChave& aoTerminar)
+{
     if (!aoTerminar)
         return;
     if (chave.isEmpty())
         aoTerminar(QByteArray(), porSenha ? txtNaoAbreSenha : txtNaoAbreChave);
     else
         aoTerminar(chave, QString());
+}
+
+} // namespace
+
+void abrirChaveiro(QObject* contexto, const QJsonObject& chaveiro, bool porSenha,
+    const QString& segredo, AoObterChave aoTerminar)
+{
+    using namespace BackupCripto;
+    if (!porSenha) {
+        entregarChave(abrirPorChave(chaveiro, segredo), false, aoTerminar);
+        return;
+    }
+    bool ok = false;
+    const Parametros p
+        = parametrosDeJson(chaveiro.value(QStringLiteral("parametros")).toObject(), &ok);
+    if (!ok) {
+        entregarChave(QByteArray(), true, aoTerminar);
+        return;
+    }
+    Interno::chaveDaSenhaAoFundo(
+        contexto, segredo, p, [chaveiro, aoTerminar](const QByteArray& mestra) {
+            const QByteArray embrulho = subchave(mestra, subchaveEmbrulho, rotuloSenha);
+            entregarChave(
+                desembrulhar(chaveiro.value(QStringLiteral("por_senha")).toObject(), embrulho),
+                true, aoTerminar);
+        });
 }
 
 QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& erroDeRede)

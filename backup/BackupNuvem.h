@@ -39,11 +39,18 @@ bool ativo(bool* ok, QString* erro);
 // Este computador é quem envia (sozinho ou o responsável da rede). Com `ok`
 // false a configuração não foi lida e nada foi mudado.
 bool enviaDaqui(bool* ok, QString* erro);
+// A chave da senha sai de uma thread própria; destruir `rede` antes do fim
+// interrompe a ativação (sem resposta).
 void ativar(QNetworkAccessManager* rede, const QString& senha,
     std::function<void(bool ok, const QString& erro, const QByteArray& chaveRecuperacao)>
         aoTerminar);
-void abrirChaveiro(
-    const QJsonObject& chaveiro, bool porSenha, const QString& segredo, AoObterChave aoTerminar);
+// Pela senha, a chave sai de uma thread própria e vem na thread de `contexto`
+// (destruído antes, sem resposta); pela chave de recuperação, na hora.
+void abrirChaveiro(QObject* contexto, const QJsonObject& chaveiro, bool porSenha,
+    const QString& segredo, AoObterChave aoTerminar);
+// Testes: chamada na thread que deriva a chave de uma senha, antes da
+// derivação (vazio: volta ao normal).
+void definirPassoNaDerivacao(std::function<void()> passo);
 QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& erroDeRede);
 
 // --- Envio ---
@@ -124,6 +131,7 @@ bool reiniciando();
 void definirReinicio(std::function<void()> reinicio);
 
 // --- Recuperação do acesso ---
+// Por senha, a prova sai de uma thread própria (como em ativar).
 void comprovante(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
     const QString& segredo,
     std::function<void(const QByteArray& comprovante, const QString& erro)> aoTerminar);

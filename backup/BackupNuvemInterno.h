@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupCripto.h"
 #include "LeituraHttp.h"
 
 #include <QJsonObject>
@@ -49,6 +50,12 @@ void emSegundoPlano(QObject* contexto, std::function<void(const std::atomic<bool
     std::function<void()> depois);
 // Na thread do trabalho do envio, entre a impressão e a cifragem.
 void passoNoTrabalho();
+// BackupCripto::chaveDaSenha (o Argon2id leva segundos) numa thread do pool,
+// com a chave entregue a `aoTerminar` na thread de `contexto` (vazio: a do
+// programa). Destruído o contexto antes, nada é entregue e ninguém espera.
+void chaveDaSenhaAoFundo(QObject* contexto, const QString& senha,
+    const BackupCripto::Parametros& parametros,
+    std::function<void(const QByteArray& mestra)> aoTerminar);
 
 } // namespace Interno
 

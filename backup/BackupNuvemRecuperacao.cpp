@@ -6,6 +6,7 @@
 #include "PortaoDaRede.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 // Recuperação do acesso num computador novo: o comprovante do segredo, o
@@ -44,8 +45,14 @@ void comprovante(QNetworkAccessManager* rede, const QString& idSistema, bool por
             return;
         }
     }
+    auto entregar = [aoTerminar](const QByteArray& prova) {
+        if (prova.isEmpty())
+            aoTerminar(QByteArray(), QStringLiteral("Não foi possível preparar a recuperação."));
+        else
+            aoTerminar(prova, QString());
+    };
     requisitar(rede, "GET", caminhoParametros(id), QString(), nullptr,
-        [porSenha, segredo, recuperacao, aoTerminar](
+        [rede, porSenha, segredo, recuperacao, aoTerminar, entregar](
             int status, const QJsonObject& resposta, const QString& erroDeRede) {
             if (!aoTerminar)
                 return;
@@ -53,21 +60,20 @@ void comprovante(QNetworkAccessManager* rede, const QString& idSistema, bool por
                 aoTerminar(QByteArray(), mensagemDeErroRecuperacao(status, resposta, erroDeRede));
                 return;
             }
-            QByteArray prova;
-            if (porSenha) {
-                bool ok = false;
-                const Parametros p = parametrosDeJson(
-                    resposta.value(QStringLiteral("parametros")).toObject(), &ok);
-                if (ok)
-                    prova = subchave(chaveDaSenha(segredo, p), subchaveComprovante, rotuloSenha);
-            } else {
-                prova = subchave(recuperacao, subchaveComprovante, rotuloRecuperacao);
+            if (!porSenha) {
+                entregar(subchave(recuperacao, subchaveComprovante, rotuloRecuperacao));
+                return;
             }
-            if (prova.isEmpty())
-                aoTerminar(
-                    QByteArray(), QStringLiteral("Não foi possível preparar a recuperação."));
-            else
-                aoTerminar(prova, QString());
+            bool ok = false;
+            const Parametros p
+                = parametrosDeJson(resposta.value(QStringLiteral("parametros")).toObject(), &ok);
+            if (!ok) {
+                entregar(QByteArray());
+                return;
+            }
+            Interno::chaveDaSenhaAoFundo(rede, segredo, p, [entregar](const QByteArray& mestra) {
+                entregar(subchave(mestra, subchaveComprovante, rotuloSenha));
+            });
         });
 }
 
@@ -143,7 +149,7 @@ void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QStr
             }
             QJsonObject chaveiro = resposta.value(QStringLiteral("chaveiro")).toObject();
             if (!porSenha || chaveiro.contains(QStringLiteral("parametros"))) {
-                abrirChaveiro(chaveiro, porSenha, segredo, aoTerminar);
+                abrirChaveiro(rede, chaveiro, porSenha, segredo, aoTerminar);
                 return;
             }
             if (!idLido) {
@@ -155,7 +161,7 @@ void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QStr
                 return;
             }
             requisitar(rede, "GET", caminhoParametros(id), QString(), nullptr,
-                [chaveiro, segredo, aoTerminar](
+                [rede, chaveiro, segredo, aoTerminar](
                     int st, const QJsonObject& resp, const QString& erroRede) mutable {
                     if (st != 200) {
                         if (aoTerminar)
@@ -164,7 +170,7 @@ void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QStr
                     }
                     chaveiro.insert(
                         QStringLiteral("parametros"), resp.value(QStringLiteral("parametros")));
-                    abrirChaveiro(chaveiro, true, segredo, aoTerminar);
+                    abrirChaveiro(rede, chaveiro, true, segredo, aoTerminar);
                 });
         });
 }

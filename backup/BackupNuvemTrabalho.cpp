@@ -1,10 +1,29 @@
 #include "BackupNuvemInterno.h"
 
+#include "BackupNuvem.h"
+
+#include <QCoreApplication>
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 #include <memory>
 
-namespace BackupNuvem::Interno {
+namespace BackupNuvem {
+
+namespace {
+
+std::function<void()> passoNaDerivacao;
+
+} // namespace
+
+void definirPassoNaDerivacao(std::function<void()> passo)
+{
+    passoNaDerivacao = std::move(passo);
+}
+
+namespace Interno {
 
 void emSegundoPlano(QObject* contexto, std::function<void(const std::atomic<bool>& parar)> trabalho,
     std::function<void()> depois)
@@ -25,4 +44,27 @@ void emSegundoPlano(QObject* contexto, std::function<void(const std::atomic<bool
     t->start();
 }
 
-} // namespace BackupNuvem::Interno
+void chaveDaSenhaAoFundo(QObject* contexto, const QString& senha,
+    const BackupCripto::Parametros& parametros,
+    std::function<void(const QByteArray& mestra)> aoTerminar)
+{
+    auto promessa = std::make_shared<QPromise<QByteArray>>();
+    // Sem espera na destruição do contexto: a derivação não se interrompe, e
+    // o que ela der depois fica sem dono.
+    promessa->future().then(contexto ? contexto : QCoreApplication::instance(),
+        [aoTerminar = std::move(aoTerminar)](const QByteArray& mestra) {
+            if (aoTerminar)
+                aoTerminar(mestra);
+        });
+    promessa->start();
+    QThreadPool::globalInstance()->start([promessa, senha, parametros] {
+        if (passoNaDerivacao)
+            passoNaDerivacao();
+        promessa->addResult(BackupCripto::chaveDaSenha(senha, parametros));
+        promessa->finish();
+    });
+}
+
+} // namespace Interno
+
+} // namespace BackupNuvem

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -331,6 +332,89 @@ const bool volta = Bench::registrar({
     limpar,
     QStringLiteral("até 2× a base (o mesmo trabalho passo a passo: download, resumo, decifrar, "
                    "descompactar, quick_check, os valores, fsync e o nome); pico abaixo de 64 MiB"),
+});
+
+// A chave de um chaveiro aberto pela senha, com os parâmetros de um chaveiro
+// novo (Argon2id de 256 MiB). Base: a derivação, a subchave e o desembrulho
+// direto, na thread de quem chama.
+struct Chaveiro
+{
+    QJsonObject chaveiro;
+    QByteArray dados;
+    QByteArray aberta;
+};
+
+Chaveiro& chaveiro()
+{
+    static Chaveiro c;
+    return c;
+}
+
+const QString senhaDoChaveiro = QStringLiteral("senha do bench");
+
+bool prepararChaveiro(const Bench::Parametros&, QString* erro)
+{
+    using namespace BackupCripto;
+    auto& c = chaveiro();
+    const Parametros p = novosParametros();
+    c.dados = aleatorio(32);
+    const QByteArray embrulho
+        = subchave(chaveDaSenha(senhaDoChaveiro, p), subchaveEmbrulho, rotuloSenha);
+    if (embrulho.isEmpty()) {
+        *erro = QStringLiteral("a chave da senha não saiu");
+        return false;
+    }
+    c.chaveiro = QJsonObject{
+        {QStringLiteral("parametros"), parametrosParaJson(p)},
+        {QStringLiteral("por_senha"), embrulhar(c.dados, embrulho)},
+    };
+    return true;
+}
+
+void abrirPelaSenha()
+{
+    auto& c = chaveiro();
+    QObject dono;
+    bool fim = false;
+    c.aberta.clear();
+    BackupNuvem::abrirChaveiro(
+        &dono, c.chaveiro, true, senhaDoChaveiro, [&](const QByteArray& k, const QString&) {
+            c.aberta = k;
+            fim = true;
+        });
+    esperar([&] { return fim; });
+    if (c.aberta != c.dados)
+        Bench::falhar(QStringLiteral("o chaveiro não abriu com a senha"));
+}
+
+void baseChaveiro()
+{
+    using namespace BackupCripto;
+    auto& c = chaveiro();
+    bool ok = false;
+    const Parametros p
+        = parametrosDeJson(c.chaveiro.value(QStringLiteral("parametros")).toObject(), &ok);
+    if (!ok) {
+        Bench::falhar(QStringLiteral("a base não leu os parâmetros do chaveiro"));
+        return;
+    }
+    const QByteArray embrulho
+        = subchave(chaveDaSenha(senhaDoChaveiro, p), subchaveEmbrulho, rotuloSenha);
+    c.aberta = desembrulhar(c.chaveiro.value(QStringLiteral("por_senha")).toObject(), embrulho);
+    if (c.aberta != c.dados)
+        Bench::falhar(QStringLiteral("a base não abriu o chaveiro"));
+}
+
+const bool senha = Bench::registrar({
+    QStringLiteral("backup: chave da senha (a janela rodando)"),
+    prepararChaveiro,
+    abrirPelaSenha,
+    baseChaveiro,
+    {},
+    [] { chaveiro() = Chaveiro(); },
+    QStringLiteral("até 1,2× a base (a derivação, a subchave e o desembrulho, direto), também a "
+                   "primeira vez; a janela nunca parada mais de 100 ms"),
+    100,
 });
 
 } // namespace

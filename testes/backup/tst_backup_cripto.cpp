@@ -1,7 +1,11 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 #include <sodium.h>
 
 using namespace BackupCripto;
@@ -270,25 +274,72 @@ private slots:
         QJsonObject pars = parametrosParaJson(p);
         QJsonObject chaveiro{{"parametros", pars}, {"por_senha", embrulhar(dados, embrulho)}};
 
+        QObject dono;
         QByteArray aberta;
         QString erro;
-        auto guardar = [&](const QByteArray& k, const QString& e) {
-            aberta = k;
-            erro = e;
+        bool veio = false;
+        auto abrir = [&](bool porSenha, const QString& segredo) {
+            veio = false;
+            BackupNuvem::abrirChaveiro(
+                &dono, chaveiro, porSenha, segredo, [&](const QByteArray& k, const QString& e) {
+                    aberta = k;
+                    erro = e;
+                    veio = true;
+                });
         };
-        BackupNuvem::abrirChaveiro(chaveiro, true, QStringLiteral("senha certa"), guardar);
+        abrir(true, QStringLiteral("senha certa"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QCOMPARE(aberta, dados);
         QVERIFY(erro.isEmpty());
-        BackupNuvem::abrirChaveiro(chaveiro, true, QStringLiteral("senha errada"), guardar);
+        abrir(true, QStringLiteral("senha errada"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QVERIFY(aberta.isEmpty());
         QCOMPARE(erro, QStringLiteral("A senha de backup não abre este backup."));
         pars.insert("alg", "argon2i13");
         chaveiro.insert("parametros", pars);
-        BackupNuvem::abrirChaveiro(chaveiro, true, QStringLiteral("senha certa"), guardar);
+        abrir(true, QStringLiteral("senha certa"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QVERIFY(aberta.isEmpty());
         QCOMPARE(erro, QStringLiteral("A senha de backup não abre este backup."));
-        BackupNuvem::abrirChaveiro(chaveiro, false, QStringLiteral("ABCD"), guardar);
+        abrir(false, QStringLiteral("ABCD"));
+        QTRY_VERIFY_WITH_TIMEOUT(veio, 30000);
         QCOMPARE(erro, QStringLiteral("A chave de recuperação não abre este backup."));
+    }
+
+    // O dono destruído com a derivação no meio: ela termina sem entregar nada
+    // a ele, e o chaveiro seguinte responde normalmente.
+    void donoDestruidoNaoRecebeAChave()
+    {
+        const Parametros p = parametrosRapidos();
+        const QByteArray dados = aleatorio(32);
+        const QByteArray embrulho = subchave(
+            chaveDaSenha(QStringLiteral("senha certa"), p), subchaveEmbrulho, rotuloSenha);
+        const QJsonObject chaveiro{
+            {"parametros", parametrosParaJson(p)}, {"por_senha", embrulhar(dados, embrulho)}};
+
+        QSemaphore liberar;
+        std::atomic<bool> esperando{false};
+        BackupNuvem::definirPassoNaDerivacao([&] {
+            esperando = true;
+            liberar.tryAcquire(1, 30000);
+        });
+        bool entregue = false;
+        auto dono = std::make_unique<QObject>();
+        BackupNuvem::abrirChaveiro(dono.get(), chaveiro, true, QStringLiteral("senha certa"),
+            [&](const QByteArray&, const QString&) { entregue = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(esperando, 30000);
+        dono.reset();
+        liberar.release();
+        BackupNuvem::definirPassoNaDerivacao({});
+
+        QObject outro;
+        QByteArray aberta;
+        BackupNuvem::abrirChaveiro(&outro, chaveiro, true, QStringLiteral("senha certa"),
+            [&](const QByteArray& k, const QString&) { aberta = k; });
+        QTRY_COMPARE_WITH_TIMEOUT(aberta, dados, 30000);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+        QVERIFY(!entregue);
     }
 };
 

@@ -55,6 +55,22 @@ protected:
     }
 };
 
+// A chave que o chaveiro dá com o segredo (vazia se não abriu).
+QByteArray abrir(const QJsonObject& chaveiro, bool porSenha, const QString& segredo)
+{
+    QObject dono;
+    QByteArray aberta;
+    bool veio = false;
+    BackupNuvem::abrirChaveiro(
+        &dono, chaveiro, porSenha, segredo, [&](const QByteArray& k, const QString&) {
+            aberta = k;
+            veio = true;
+        });
+    if (!Apoio::esperar([&veio] { return veio; }, 30000))
+        qWarning() << "o chaveiro não respondeu";
+    return aberta;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ResultadoEnvio)
@@ -90,14 +106,9 @@ private slots:
 
         // O chaveiro guardado no serviço abre com a senha e com a chave da folha.
         const QJsonObject chaveiro = corpo.value("chaveiro").toObject();
-        QByteArray aberta;
-        BackupNuvem::abrirChaveiro(chaveiro, false,
-            BackupCripto::textoChaveRecuperacao(recuperacao),
-            [&](const QByteArray& k, const QString&) { aberta = k; });
-        QCOMPARE(aberta, primeira);
-        BackupNuvem::abrirChaveiro(
-            chaveiro, true, senha, [&](const QByteArray& k, const QString&) { aberta = k; });
-        QCOMPARE(aberta, primeira);
+        QCOMPARE(
+            abrir(chaveiro, false, BackupCripto::textoChaveRecuperacao(recuperacao)), primeira);
+        QCOMPARE(abrir(chaveiro, true, senha), primeira);
 
         QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_ultimo_hash = 'x' WHERE id = 1"));
         QCOMPARE(ativar().size(), 32);
@@ -153,10 +164,7 @@ private slots:
         const QJsonObject chaveiro = corpoJson(m_sim->pedidosEm("/v1/backup/chaveiro").value(0))
                                          .value("chaveiro")
                                          .toObject();
-        QByteArray aberta;
-        BackupNuvem::abrirChaveiro(
-            chaveiro, true, senha, [&](const QByteArray& k, const QString&) { aberta = k; });
-        QCOMPARE(aberta, daRede);
+        QCOMPARE(abrir(chaveiro, true, senha), daRede);
     }
 
     void emRedeConfiguracaoNaoLida_data()

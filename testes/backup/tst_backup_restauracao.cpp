@@ -473,6 +473,81 @@ private slots:
         QSqlDatabase::removeDatabase("restaurado");
     }
 
+    void senhaDerivadaComAJanelaRodando_data()
+    {
+        QTest::addColumn<QString>("passo");
+        QTest::newRow("ligar o backup") << "ligar";
+        QTest::newRow("prova da senha") << "comprovante";
+        QTest::newRow("chave pelo chaveiro") << "chave";
+    }
+
+    // A derivação da senha só começa depois de uma volta do laço de eventos
+    // que a encontrou esperando: na thread da janela, ela nunca seria liberada.
+    void senhaDerivadaComAJanelaRodando()
+    {
+        QFETCH(QString, passo);
+        QByteArray guardada, provaGuardada;
+        if (passo != QLatin1String("ligar")) {
+            QVERIFY(!ativar().isEmpty());
+            guardada = chaveGuardada();
+            provaGuardada
+                = QByteArray::fromBase64(corpoJson(m_sim->pedidosEm("/v1/backup/chaveiro").value(0))
+                                             .value("recuperacao")
+                                             .toObject()
+                                             .value("comprovante_senha")
+                                             .toString()
+                                             .toLatin1());
+            QCOMPARE(provaGuardada.size(), 32);
+        }
+
+        QSemaphore liberar;
+        std::atomic<bool> esperando{false};
+        std::atomic<bool> liberado{false};
+        std::atomic<bool> emOutraThread{false};
+        BackupNuvem::definirPassoNaDerivacao([&] {
+            emOutraThread = QThread::currentThread() != qApp->thread();
+            esperando = true;
+            liberado = liberar.tryAcquire(1, 30000);
+        });
+        QTimer volta;
+        connect(&volta, &QTimer::timeout, this, [&] {
+            if (esperando.exchange(false))
+                liberar.release();
+        });
+        volta.start(0);
+
+        bool fim = false;
+        QByteArray resultado;
+        QString erro;
+        auto guardar = [&](const QByteArray& k, const QString& e) {
+            resultado = k;
+            erro = e;
+            fim = true;
+        };
+        if (passo == QLatin1String("ligar"))
+            BackupNuvem::ativar(m_rede.get(), senha,
+                [&](bool, const QString& e, const QByteArray& k) { guardar(k, e); });
+        else if (passo == QLatin1String("comprovante"))
+            BackupNuvem::comprovante(m_rede.get(), idSistema, true, senha, guardar);
+        else
+            BackupNuvem::chaveDaVersao(
+                m_rede.get(), QString(), QString(), 1, true, senha, guardar, true);
+        QVERIFY(!fim);
+        QVERIFY(Apoio::esperar([&fim] { return fim; }, 60000));
+        BackupNuvem::definirPassoNaDerivacao({});
+        QVERIFY(liberado);
+        QVERIFY(emOutraThread);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        if (passo == QLatin1String("ligar")) {
+            QCOMPARE(resultado.size(), 32);
+            QVERIFY(BackupNuvem::ativo(OkExigido(), nullptr));
+        } else if (passo == QLatin1String("comprovante")) {
+            QCOMPARE(resultado, provaGuardada);
+        } else {
+            QCOMPARE(resultado, guardada);
+        }
+    }
+
     void restauracaoDeixaAJanelaRodar_data()
     {
         QTest::addColumn<QString>("modo");
