@@ -122,12 +122,16 @@ OrvalisNfse::Textos textosNfse(const QString& versao)
     return t;
 }
 
-QString carregarTokenDoBanco()
+QString carregarTokenDoBanco(bool* ok)
 {
     QSqlQuery q;
-    if (q.exec(LinhaDoEscritorio::sqlLer(QStringLiteral("token_api"))) && q.next())
-        return q.value(0).toString();
-    return QString();
+    QString erro;
+    *ok = Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("token_api")), {}, &erro);
+    if (!*ok) {
+        qWarning().noquote() << "[Partida] o token não foi lido do banco:" << erro;
+        return QString();
+    }
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 void salvarTokenNoBanco(const QString& token)

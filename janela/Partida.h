@@ -40,7 +40,8 @@ bool carregarTraducao(QTranslator& tradutor, const QStringList& pastas);
 QTranslator* textosQueFaltamNoQt(QObject* dono);
 QStringList pastasDeTraducao();
 OrvalisNfse::Textos textosNfse(const QString& versao);
-QString carregarTokenDoBanco();
+// `ok` false quando o banco não pôde ser lido (sem linha também é ok).
+QString carregarTokenDoBanco(bool* ok);
 void salvarTokenNoBanco(const QString& token);
 
 } // namespace Partida

@@ -165,21 +165,42 @@ void FilaEmail::enfileirar(qint64 idNota)
     proximaEm(0);
 }
 
+FilaEmail::Decisao FilaEmail::decidir(qint64 idNota, QString* erro)
+{
+    bool ok = false;
+    // Só a nota emitida vai: uma cancelada enquanto esperava sai da espera.
+    const QVariant avisar
+        = Sql::valor(QStringLiteral("SELECT CASE WHEN n.situacao = 'emitida' THEN p.avisar_email "
+                                    "ELSE 0 END FROM nfse_notas n JOIN pessoas p ON p.id = "
+                                    "n.id_pessoa WHERE n.id = ?"),
+            {idNota}, &ok, erro);
+    if (!ok)
+        return Decisao::NaoLida;
+    if (avisar.toInt() != 1)
+        return Decisao::NaoVai;
+    if (destinatario(idNota, nullptr, erro, &ok))
+        return Decisao::Vai;
+    return ok ? Decisao::NaoVai : Decisao::NaoLida;
+}
+
 void FilaEmail::enfileirarSeAvisar(qint64 idNota)
 {
     if (!disponivel())
         return;
-    bool ok = false;
     QString erro;
-    const QVariant avisar = Sql::valor(QStringLiteral("SELECT p.avisar_email FROM nfse_notas n "
-                                                      "JOIN pessoas p ON p.id = n.id_pessoa "
-                                                      "WHERE n.id = ?"),
-        {idNota}, &ok, &erro);
-    if (ok && avisar.toInt() == 1 && destinatario(idNota, nullptr, &erro, &ok))
+    const Decisao d = decidir(idNota, &erro);
+    if (d == Decisao::Vai) {
         enfileirar(idNota);
-    else if (!ok)
+    } else if (d == Decisao::NaoLida) {
+        // Sem saber se quem paga quer o e-mail, a nota espera a fila decidir.
         qWarning().noquote() << "[FilaEmail] a nota" << idNota
-                             << "não foi para a fila do e-mail:" << erro;
+                             << "espera para ver se vai por e-mail:" << erro;
+        marcar(idNota, QStringLiteral("decidir"),
+            QStringLiteral("Não foi possível ler se quem paga quer a nota por e-mail; "
+                           "tento de novo daqui a pouco."),
+            QString());
+        esperas().remove(idNota);
+    }
 }
 
 bool FilaEmail::destinatario(qint64 idNota, QString* email, QString* erro, bool* lido)
@@ -278,6 +299,8 @@ QString FilaEmail::situacaoTexto(qint64 idNota, bool* ok)
     if (situacao == QLatin1String("fila"))
         return QStringLiteral("⏳ Enviando por e-mail...")
             + (mensagem.isEmpty() ? QString() : QLatin1Char('\n') + mensagem);
+    if (situacao == QLatin1String("decidir"))
+        return QStringLiteral("⏳ ") + mensagem;
     if (situacao == QLatin1String("enviado")) {
         const QDateTime quando = QDateTime::fromString(q.value(2).toString(), formatoHora);
         return QStringLiteral("✅ Enviada por e-mail em ")
@@ -306,19 +329,21 @@ void FilaEmail::rodar()
     QSqlQuery q;
     QString erroLido;
     if (!Sql::executar(q,
-            QStringLiteral("SELECT id, email_prazo FROM nfse_notas WHERE email_situacao = 'fila' "
-                           "ORDER BY id"),
+            QStringLiteral("SELECT id, email_prazo, email_situacao FROM nfse_notas WHERE "
+                           "email_situacao IN ('fila', 'decidir') ORDER BY id"),
             {}, &erroLido)) {
         qWarning().noquote() << "[FilaEmail] fila não lida:" << erroLido;
         return;
     }
     qint64 id = 0;
     QString prazo;
+    bool aDecidir = false;
     while (q.next()) {
         const qint64 candidato = q.value(0).toLongLong();
         if (esperas().value(candidato, 0) <= agora) {
             id = candidato;
             prazo = q.value(1).toString();
+            aDecidir = q.value(2).toString() == QLatin1String("decidir");
             break;
         }
     }
@@ -329,6 +354,18 @@ void FilaEmail::rodar()
         qWarning().noquote() << "[FilaEmail] nota" << id << "fica para depois:" << motivo;
         esperas().insert(id, agoraMs() + 300000);
     };
+    if (aDecidir) {
+        const Decisao d = decidir(id, &erroLido);
+        if (d == Decisao::NaoLida) {
+            adiar(erroLido);
+        } else if (d == Decisao::Vai) {
+            enfileirar(id);
+        } else {
+            marcar(id, QString(), QString(), QString());
+            proximaEm(0);
+        }
+        return;
+    }
 
     const QDateTime limite = QDateTime::fromString(prazo, formatoHora);
     if (limite.isValid() && Relogio::agora() > limite) {

@@ -10,7 +10,7 @@ class QTimer;
 namespace Nfse {
 
 // A fila dos e-mails das notas emitidas: o estado fica na própria linha de
-// nfse_notas (email_situacao "fila", "enviado" ou "falhou"); uma passada manda
+// nfse_notas (email_situacao "fila", "decidir", "enviado" ou "falhou"); uma passada manda
 // uma nota de cada vez ao serviço de avisos do fornecedor e grava o resultado.
 // Só o computador responsável da rede (ou o que está fora de uma) manda.
 class FilaEmail : public QObject
@@ -25,7 +25,8 @@ public:
     static bool disponivel();
     // Põe a nota emitida na fila, com chave e prazo novos.
     void enfileirar(qint64 idNota);
-    // Põe na fila só quando quem paga quer avisos por e-mail (e tem e-mail).
+    // Põe na fila só quando quem paga quer avisos por e-mail (e tem e-mail);
+    // sem conseguir ler isso, a nota fica "decidir" e a fila lê de novo depois.
     void enfileirarSeAvisar(qint64 idNota);
     // O e-mail de quem paga a nota; false com `erro` (`email` e `erro` podem ser
     // nulos). `lido` false quando a leitura falhou, e o motivo diz isso.
@@ -48,6 +49,9 @@ signals:
     void mudou();
 
 private:
+    enum class Decisao { Vai, NaoVai, NaoLida };
+    // Quem paga quer a nota por e-mail e tem e-mail? `erro` diz o que não leu.
+    static Decisao decidir(qint64 idNota, QString* erro);
     explicit FilaEmail(QObject* parent);
     void falhar(qint64 idNota, const QString& mensagem);
     // Grava o resultado só se a linha ainda tem a chave do envio (nula: sem

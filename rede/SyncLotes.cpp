@@ -1,4 +1,5 @@
 #include "SyncLotes.h"
+#include "SyncLotesAplicarInterno.h"
 
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
@@ -187,23 +188,47 @@ QByteArray decifrar(const QByteArray& dados, const QByteArray& chave, FalhaAoAbr
     return claro;
 }
 
-const InfoTabela& colunasDaTabela(const QString& tabela)
+namespace {
+
+QHash<QString, InfoTabela>& colunasLidas()
 {
     static QHash<QString, InfoTabela> mapa;
-    auto it = mapa.find(tabela);
-    if (it != mapa.end())
+    return mapa;
+}
+
+} // namespace
+
+InfoTabela colunasDaTabela(const QString& tabela, bool* ok, QString* erro)
+{
+    auto it = colunasLidas().constFind(tabela);
+    if (it != colunasLidas().constEnd()) {
+        *ok = true;
         return it.value();
+    }
     InfoTabela info;
     QSqlQuery q(QSqlDatabase::database());
-    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
-        while (q.next()) {
-            const QString nome = q.value(1).toString();
-            info.colunas.insert(nome);
-            if (q.value(5).toInt() >= 1)
-                info.chaves << nome;
-        }
+    QString falha;
+    *ok = Sql::executar(q, QStringLiteral("PRAGMA table_info(%1)").arg(tabela), {}, &falha);
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as colunas da tabela %1: %2")
+                        .arg(tabela, falha);
+        return InfoTabela();
     }
-    return mapa.insert(tabela, info).value();
+    while (q.next()) {
+        const QString nome = q.value(1).toString();
+        info.colunas.insert(nome);
+        if (q.value(5).toInt() >= 1)
+            info.chaves << nome;
+    }
+    colunasLidas().insert(tabela, info);
+    return info;
+}
+
+void esquecerEsquema()
+{
+    colunasLidas().clear();
+    esquecerIndicesUnicos();
 }
 
 // --- Livros ---

@@ -41,8 +41,11 @@ struct InfoTabela
     QSet<QString> colunas; // vazio: a tabela não existe aqui
     QStringList chaves; // colunas da chave primária, na ordem da tabela
 };
-// `tabela` vem sempre da lista das sincronizadas ou do próprio programa.
-const InfoTabela& colunasDaTabela(const QString& tabela);
+// `tabela` vem sempre da lista das sincronizadas ou do próprio programa. Só a
+// leitura que deu certo fica guardada; `ok` false (e vazio) quando falhou.
+InfoTabela colunasDaTabela(const QString& tabela, bool* ok, QString* erro);
+// Esquece o esquema guardado (para os testes que o mudam).
+void esquecerEsquema();
 
 // --- Livros dos lotes ---
 struct Lote
@@ -167,8 +170,9 @@ QHash<qint64, qint64> cotasMescladas(bool* ok, QString* erro);
 void trocarCotaMesclada(
     const QString& tabela, const QHash<qint64, qint64>& mescladas, QJsonObject* linha);
 
-// Índices UNIQUE da tabela (fora a chave primária), cada um com suas colunas.
-const QList<QStringList>& indicesUnicos(const QString& tabela);
+// Índices UNIQUE da tabela (fora a chave primária), cada um com suas colunas;
+// `ok` false (e vazio) quando a leitura falhou, que não fica guardada.
+QList<QStringList> indicesUnicos(const QString& tabela, bool* ok, QString* erro);
 
 struct Referencia
 {

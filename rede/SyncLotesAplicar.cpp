@@ -351,7 +351,12 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             : -1;
         if (!sincronizadas.contains(tabela))
             continue;
-        const InfoTabela& info = colunasDaTabela(tabela);
+        bool esquemaLido = false;
+        QString falhaEsquema;
+        const InfoTabela info = colunasDaTabela(tabela, &esquemaLido, &falhaEsquema);
+        // Sem o esquema lido, o lote para inteiro e volta na próxima passada.
+        if (!esquemaLido)
+            return falhar(falhaEsquema);
         if (info.colunas.isEmpty())
             continue;
         const QJsonObject k = m.value(QStringLiteral("k")).toObject();

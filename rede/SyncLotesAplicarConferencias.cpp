@@ -127,12 +127,21 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
         QStringList ligados, naoContados;
         QString motivo;
         for (const Referencia& r : referencias()) {
-            if (r.pai != a.tabela || r.junto != a.junto
-                || colunasDaTabela(r.tabela).colunas.isEmpty())
+            if (r.pai != a.tabela || r.junto != a.junto)
                 continue;
-            QSqlQuery local;
             bool ok = false;
             QString erro;
+            const bool existe = !colunasDaTabela(r.tabela, &ok, &erro).colunas.isEmpty();
+            if (!ok) {
+                if (motivo.isEmpty())
+                    motivo = erro;
+                if (!naoContados.contains(nomeNoPlural(r.tabela)))
+                    naoContados << nomeNoPlural(r.tabela);
+                continue;
+            }
+            if (!existe)
+                continue;
+            QSqlQuery local;
             QSqlQuery* q = r.junto.isEmpty()
                 ? rodar(
                     QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(r.tabela, r.coluna),
@@ -174,7 +183,11 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
     for (const Incluida& inc : incluidas) {
         VezDaJanela::ceder();
         for (const Referencia& r : referencias()) {
-            if (r.tabela != inc.tabela || colunasDaTabela(r.pai).colunas.isEmpty())
+            if (r.tabela != inc.tabela)
+                continue;
+            // Sem o esquema lido, a consulta abaixo confere e diz se falhar.
+            bool esquemaLido = false;
+            if (colunasDaTabela(r.pai, &esquemaLido, nullptr).colunas.isEmpty() && esquemaLido)
                 continue;
             const QVariant id = LinhaCapturada::valor(inc.linha.value(r.coluna));
             if (id.isNull() || id.toString().isEmpty() || id.toString() == QLatin1String("0"))

@@ -3,6 +3,7 @@
 
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -261,7 +262,11 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
 {
     *resolvida = false;
     bool recusou = false, resolveu = false;
-    for (const QStringList& indice : indicesUnicos(tabela)) {
+    bool lidos = false;
+    const QList<QStringList> indices = indicesUnicos(tabela, &lidos, erro);
+    if (!lidos)
+        return false;
+    for (const QStringList& indice : indices) {
         QStringList condicoes;
         QVariantList valores;
         bool pular = false;
@@ -368,31 +373,59 @@ QString valorLivre(const QString& tabela, const QString& coluna, const QString& 
         + QStringLiteral(")");
 }
 
-const QList<QStringList>& indicesUnicos(const QString& tabela)
+namespace {
+
+QHash<QString, QList<QStringList>>& indicesLidos()
 {
     static QHash<QString, QList<QStringList>> mapa;
-    auto it = mapa.find(tabela);
-    if (it != mapa.end())
+    return mapa;
+}
+
+} // namespace
+
+void esquecerIndicesUnicos()
+{
+    indicesLidos().clear();
+}
+
+QList<QStringList> indicesUnicos(const QString& tabela, bool* ok, QString* erro)
+{
+    auto it = indicesLidos().constFind(tabela);
+    if (it != indicesLidos().constEnd()) {
+        *ok = true;
         return it.value();
+    }
+    const auto falhou = [&](const QString& falha) {
+        *ok = false;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler os índices únicos da tabela %1: %2")
+                        .arg(tabela, falha);
+        return QList<QStringList>();
+    };
     QList<QStringList> indices;
     QSqlQuery q(QSqlDatabase::database());
     QStringList nomes;
-    if (q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(tabela)))
-        while (q.next())
-            if (q.value(2).toInt() == 1 && q.value(3).toString() != QLatin1String("pk"))
-                nomes << q.value(1).toString();
+    QString falha;
+    if (!Sql::executar(q, QStringLiteral("PRAGMA index_list(%1)").arg(tabela), {}, &falha))
+        return falhou(falha);
+    while (q.next())
+        if (q.value(2).toInt() == 1 && q.value(3).toString() != QLatin1String("pk"))
+            nomes << q.value(1).toString();
     for (const QString& nome : nomes) {
         QStringList colunas;
         // Nomes de índice vêm do próprio esquema; entre aspas por causa dos automáticos.
         QString citado = nome;
         citado.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (q.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(citado)))
-            while (q.next())
-                colunas << q.value(2).toString();
+        if (!Sql::executar(q, QStringLiteral("PRAGMA index_info(\"%1\")").arg(citado), {}, &falha))
+            return falhou(falha);
+        while (q.next())
+            colunas << q.value(2).toString();
         if (!colunas.isEmpty())
             indices << colunas;
     }
-    return mapa.insert(tabela, indices).value();
+    *ok = true;
+    indicesLidos().insert(tabela, indices);
+    return indices;
 }
 
 } // namespace SyncLotes

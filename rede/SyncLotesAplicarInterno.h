@@ -13,6 +13,9 @@
 // lote e a chave de uma linha achada aqui.
 namespace SyncLotes {
 
+// Esquece os índices únicos guardados (parte de esquecerEsquema).
+void esquecerIndicesUnicos();
+
 // Liga o cache das consultas por um lote e o esvazia ao fim, para que nenhuma
 // consulta fique presa a um banco já fechado.
 class CacheDoLote

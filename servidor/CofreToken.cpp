@@ -18,15 +18,18 @@ const QString rotuloCofre = QStringLiteral("cofre de senhas do sistema");
 const QString rotuloBanco
     = QStringLiteral("banco de dados (o cofre do sistema não está disponível)");
 const QString rotuloNenhum = QStringLiteral("nenhum token guardado");
+const QString rotuloNaoLido = QStringLiteral(
+    "não foi possível ler o token guardado no banco de dados (tente de novo daqui a pouco)");
 
 struct Estado
 {
     QString nomeApp;
     QString chave;
-    LerDoBanco lerDoBanco;
+    LerDoBancoComOk lerDoBanco;
     GravarNoBanco gravarNoBanco;
     std::optional<QString> cache;
     bool noBanco = false;
+    bool bancoNaoLido = false;
     // Muda a cada invalidar/definirToken/configurar: uma leitura que esperou o
     // cofre não sobrescreve o que foi decidido enquanto ela esperava; decide
     // de novo a partir do estado atual.
@@ -63,6 +66,18 @@ void prepararJob(QKeychain::Job* job, const QString& chave)
 void configurar(const QString& nomeApp, const QString& pastaDados, LerDoBanco lerDoBanco,
     GravarNoBanco gravarNoBanco)
 {
+    LerDoBancoComOk comOk;
+    if (lerDoBanco)
+        comOk = [ler = std::move(lerDoBanco)](bool* ok) {
+            *ok = true;
+            return ler();
+        };
+    configurar(nomeApp, pastaDados, std::move(comOk), std::move(gravarNoBanco));
+}
+
+void configurar(const QString& nomeApp, const QString& pastaDados, LerDoBancoComOk lerDoBanco,
+    GravarNoBanco gravarNoBanco)
+{
     Estado& e = estado();
     e.nomeApp = nomeApp;
     e.chave = chaveDaPasta(pastaDados);
@@ -84,8 +99,9 @@ QString token()
     e.cache = QString();
     const quint64 geracao = e.geracao;
 
-    const QString doBanco = e.lerDoBanco().trimmed();
-    if (!doBanco.isEmpty()) {
+    bool lido = false;
+    const QString doBanco = e.lerDoBanco(&lido).trimmed();
+    if (lido && !doBanco.isEmpty()) {
         e.cache = doBanco;
         const bool gravou = gravarNoCofre(servico(e.nomeApp), e.chave, doBanco);
         if (e.geracao != geracao)
@@ -96,11 +112,19 @@ QString token()
         return doBanco;
     }
 
-    QString lido;
-    const int r = lerDoCofre(servico(e.nomeApp), e.chave, lido);
+    QString doCofre;
+    const int r = lerDoCofre(servico(e.nomeApp), e.chave, doCofre);
     if (e.geracao != geracao)
         return token();
-    e.cache = r == Encontrado ? lido.trimmed() : QString();
+    if (r != Encontrado && !lido) {
+        // Sem o banco lido e sem nada no cofre, nada fica decidido: a próxima
+        // chamada tenta de novo, e nada é gravado por cima do que lá está.
+        e.cache.reset();
+        e.bancoNaoLido = true;
+        return QString();
+    }
+    e.bancoNaoLido = false;
+    e.cache = r == Encontrado ? doCofre.trimmed() : QString();
     e.noBanco = r == Falhou;
     return *e.cache;
 }
@@ -110,6 +134,7 @@ void invalidar()
     Estado& e = estado();
     e.cache.reset();
     e.noBanco = false;
+    e.bancoNaoLido = false;
     ++e.geracao;
 }
 
@@ -135,6 +160,8 @@ QString ondeEstaGuardado()
     Estado& e = estado();
     if (!e.cache)
         token();
+    if (!e.cache && e.bancoNaoLido)
+        return rotuloNaoLido;
     if (e.cache.value_or(QString()).isEmpty())
         return rotuloNenhum;
     return e.noBanco ? rotuloBanco : rotuloCofre;

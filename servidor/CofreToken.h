@@ -14,12 +14,17 @@ class Job;
 namespace CofreToken {
 
 using LerDoBanco = std::function<QString()>;
+// `ok` false quando o banco não pôde ser lido: o token guardado lá não é
+// trocado nem dado por ausente.
+using LerDoBancoComOk = std::function<QString(bool* ok)>;
 using GravarNoBanco = std::function<void(const QString& token)>;
 
 // Resultado de uma leitura do cofre.
 enum Leitura { Encontrado = 0, Ausente = 1, Falhou = 2 };
 
 void configurar(const QString& nomeApp, const QString& pastaDados, LerDoBanco lerDoBanco,
+    GravarNoBanco gravarNoBanco);
+void configurar(const QString& nomeApp, const QString& pastaDados, LerDoBancoComOk lerDoBanco,
     GravarNoBanco gravarNoBanco);
 QString token();
 void invalidar();

@@ -467,6 +467,45 @@ private slots:
             qPrintable(erro));
     }
 
+    // Sem ler se quem paga quer o e-mail, a nota não se perde nem vai sem
+    // querer: fica para a fila decidir quando voltar a ler.
+    void avisoQueNaoLeFicaParaDecidir_data()
+    {
+        QTest::addColumn<int>("quer");
+        QTest::addColumn<QString>("depois");
+        QTest::newRow("quer o e-mail") << 1 << "enviado|";
+        QTest::newRow("não quer") << 0 << "|";
+        // A passada que ainda não lê deixa a nota esperando, sem mandar nada.
+        QTest::newRow("ainda sem ler") << -1 << "decidir|";
+    }
+
+    void avisoQueNaoLeFicaParaDecidir()
+    {
+        QFETCH(int, quer);
+        QFETCH(QString, depois);
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = '', email_mensagem = '' WHERE id = ?",
+            {m_nota101}));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("pessoas"), QStringLiteral("avisar_email")));
+        FilaEmail::instancia()->enfileirarSeAvisar(m_nota101);
+        const QString aviso = QStringLiteral("Não foi possível ler se quem paga quer a nota por "
+                                             "e-mail; tento de novo daqui a pouco.");
+        QCOMPARE(estado(m_nota101), QStringLiteral("decidir|") + aviso);
+        QCOMPARE(FilaEmail::situacaoTexto(m_nota101, OkExigido()), QStringLiteral("⏳ ") + aviso);
+        if (quer >= 0) {
+            QVERIFY(sql("ALTER TABLE pessoas ADD COLUMN avisar_email INTEGER DEFAULT 0"));
+            QVERIFY(sql("UPDATE pessoas SET avisar_email = ? WHERE id = 1", {quer}));
+        }
+        const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+        FilaEmail::instancia()->rodar();
+        if (quer == 1)
+            QVERIFY(esperarPedidos(1));
+        QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
+        QVERIFY2(estado(m_nota101).startsWith(depois), qPrintable(estado(m_nota101)));
+        QCOMPARE(emails().size(), quer == 1 ? 1 : 0);
+        if (quer < 0)
+            QVERIFY(FilaEmail::proximaTentativa(m_nota101) > antes);
+    }
+
     void notaQueEsperaEPassada()
     {
         // A 101 espera uma hora; a 103, posta depois, sai antes.

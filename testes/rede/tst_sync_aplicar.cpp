@@ -2,6 +2,7 @@
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "OkExigido.h"
+#include "PragmaNegado.h"
 #include "SyncLotes.h"
 
 #include <QJsonArray>
@@ -37,6 +38,18 @@ class TstSyncAplicar : public QObject
         return m;
     }
     static QJsonObject id(qint64 n) { return QJsonObject{{"id", n}}; }
+    // O lote com `m` para com `erro` (o começo): nada muda aqui, o número do
+    // lote não anda e não sai aviso.
+    static void loteRecusado(
+        const QJsonObject& m, const QString& erro, const QString& confere, const QString& antes)
+    {
+        QString texto;
+        QVERIFY(!aplicar({m}, 120, &texto));
+        QVERIFY2(texto.startsWith(erro), qPrintable(texto));
+        QCOMPARE(Apoio::texto(confere), antes);
+        QCOMPARE(SyncLotes::ultimaSeq(), 100);
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+    }
 
     static bool aplicar(const QJsonArray& mudancas, qint64 seq, QString* erro = nullptr)
     {
@@ -620,7 +633,7 @@ private slots:
             QVERIFY2(Apoio::sql(c), qPrintable(c));
         // O programa já conhece as tabelas (do primeiro lote) quando a leitura falha.
         for (const char* t : {"crm_interessados", "crm_atividades"})
-            QVERIFY(!SyncLotes::colunasDaTabela(t).colunas.isEmpty());
+            QVERIFY(!SyncLotes::colunasDaTabela(t, OkExigido(), nullptr).colunas.isEmpty());
         QVERIFY2(Apoio::sql(estrago), qPrintable(estrago));
         QVERIFY(aplicar({QJsonDocument::fromJson(mudanca.toUtf8()).object()}, 120));
         const QStringList avisos = SyncLotes::tomarAvisos();
@@ -681,14 +694,69 @@ private slots:
             capturar(daqui);
         // O programa já conhece as tabelas (do primeiro lote) quando a leitura falha.
         const QJsonObject m = QJsonDocument::fromJson(mudanca.toUtf8()).object();
-        QVERIFY(!SyncLotes::colunasDaTabela(m.value("t").toString()).colunas.isEmpty());
+        QVERIFY(!SyncLotes::colunasDaTabela(m.value("t").toString(), OkExigido(), nullptr)
+                     .colunas.isEmpty());
         QVERIFY2(Apoio::sql(estrago), qPrintable(estrago));
-        QString texto;
-        QVERIFY(!aplicar({m}, 120, &texto));
-        QVERIFY2(texto.startsWith(erro), qPrintable(texto));
-        QCOMPARE(Apoio::texto(confere), antes);
-        QCOMPARE(SyncLotes::ultimaSeq(), 100);
-        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+        loteRecusado(m, erro, confere, antes);
+    }
+
+    // O esquema que não se lê não fica guardado como "sem colunas" ou "sem
+    // índice único": o lote para com o motivo e, quando volta a ler, entra.
+    void esquemaQueNaoSeLe_data()
+    {
+        QTest::addColumn<QString>("daqui");
+        QTest::addColumn<QByteArray>("pragma");
+        QTest::addColumn<QByteArray>("tabela");
+        QTest::addColumn<QString>("mudanca"); // a que chega, em JSON
+        QTest::addColumn<QString>("confere");
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("erro"); // o começo do erro do lote
+        QTest::addColumn<QString>("depois"); // quando o esquema volta a ser lido
+        QTest::addColumn<int>("avisos");
+        QTest::newRow("colunas")
+            << "" << QByteArray("table_info") << QByteArray("pessoas")
+            << R"({"t":"pessoas","o":"u","k":{"id":10000002},"b":0,"c":{"nome":"Bruno de lá"}})"
+            << "SELECT nome FROM pessoas WHERE id = 10000002"
+            << "Bruno"
+            << "Não foi possível ler as colunas da tabela pessoas: "
+            << "Bruno de lá" << 0;
+        QTest::newRow("índices únicos")
+            << "INSERT INTO itens_cobranca (id, codigo, nome) VALUES (10000001, 'XIPTU', 'Meu')"
+            << QByteArray("index_list") << QByteArray("itens_cobranca")
+            << R"({"t":"itens_cobranca","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
+               R"("codigo":"XIPTU","nome":"Dele"}})"
+            << "SELECT group_concat(id || '=' || nome) FROM itens_cobranca WHERE id > 10000000"
+            << "10000001=Meu"
+            << "Não foi possível ler os índices únicos da tabela itens_cobranca: "
+            << "10000001=Meu" << 1; // o de lá é descartado, com o aviso
+    }
+    void esquemaQueNaoSeLe()
+    {
+        QFETCH(QString, daqui);
+        QFETCH(QByteArray, pragma);
+        QFETCH(QByteArray, tabela);
+        QFETCH(QString, mudanca);
+        QFETCH(QString, confere);
+        QFETCH(QString, antes);
+        QFETCH(QString, erro);
+        QFETCH(QString, depois);
+        QFETCH(int, avisos);
+        if (!daqui.isEmpty())
+            QVERIFY2(Apoio::sql(daqui), qPrintable(daqui));
+        SyncLotes::esquecerEsquema();
+        const QJsonObject m = QJsonDocument::fromJson(mudanca.toUtf8()).object();
+        {
+            PragmaNegado negado(QSqlDatabase::database(), pragma, tabela);
+            QVERIFY(negado.ligado());
+            loteRecusado(m, erro, confere, antes);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Na passada seguinte o esquema é lido de novo e o lote entra.
+        QVERIFY(aplicar({m}, 120));
+        QCOMPARE(SyncLotes::ultimaSeq(), 120);
+        QCOMPARE(Apoio::texto(confere), depois);
+        QCOMPARE(SyncLotes::tomarAvisos().size(), avisos);
     }
 
     // Duas cotas da mesma unidade, criadas em dois computadores antes de

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "OkExigido.h"
 #include "SyncLotes.h"
 
 #include <QJsonArray>
@@ -403,10 +404,13 @@ private slots:
         // Uma tabela sem rótulo não aparece com o nome de dentro do banco.
         QCOMPARE(SyncLotes::nomeDaTabela("tabela_nova"), QStringLiteral("Registro"));
         QCOMPARE(SyncLotes::nomeDaTabela("grupos"), QStringLiteral("Prédio/condomínio"));
-        QCOMPARE(SyncLotes::indicesUnicos("itens_cobranca"), (QList<QStringList>{{"codigo"}}));
-        QCOMPARE(SyncLotes::indicesUnicos("usuarios"), (QList<QStringList>{{"login"}}));
-        QVERIFY(SyncLotes::colunasDaTabela("nao_existe").colunas.isEmpty());
-        QCOMPARE(SyncLotes::colunasDaTabela("pessoas").chaves, QStringList{"id"});
+        QCOMPARE(SyncLotes::indicesUnicos("itens_cobranca", OkExigido(), nullptr),
+            (QList<QStringList>{{"codigo"}}));
+        QCOMPARE(SyncLotes::indicesUnicos("usuarios", OkExigido(), nullptr),
+            (QList<QStringList>{{"login"}}));
+        QVERIFY(SyncLotes::colunasDaTabela("nao_existe", OkExigido(), nullptr).colunas.isEmpty());
+        QCOMPARE(
+            SyncLotes::colunasDaTabela("pessoas", OkExigido(), nullptr).chaves, QStringList{"id"});
     }
 };
 

@@ -17,12 +17,21 @@ struct BancoFalso
     QString copia;
     int leituras = 0;
     QStringList gravacoes;
+    bool naoLe = false; // com lerComOk: a leitura falha
 
     std::function<QString()> ler()
     {
         return [this] {
             ++leituras;
             return copia;
+        };
+    }
+    std::function<QString(bool*)> lerComOk()
+    {
+        return [this](bool* ok) {
+            ++leituras;
+            *ok = !naoLe;
+            return naoLe ? QString() : copia;
         };
     }
     std::function<void(const QString&)> gravar()

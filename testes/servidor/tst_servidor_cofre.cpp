@@ -20,6 +20,8 @@ namespace {
 const QString app = QStringLiteral("Vindara");
 const QString rotuloCofre = QStringLiteral("cofre de senhas do sistema");
 const QString rotuloNenhum = QStringLiteral("nenhum token guardado");
+const QString rotuloNaoLido = QStringLiteral(
+    "não foi possível ler o token guardado no banco de dados (tente de novo daqui a pouco)");
 
 // Tokens destes testes: nunca vão para a saída (nada de QCOMPARE com eles).
 const QString tokenA = QStringLiteral("tk_cofre_A_4f1d");
@@ -190,6 +192,24 @@ private Q_SLOTS:
         // Banco vazio: invalidar relê o cofre.
         CofreToken::invalidar();
         QVERIFY(CofreToken::token() == tokenB);
+    }
+
+    // O banco que não se lê não vira "nenhum token": o cofre vazio não decide
+    // nada, e nada é gravado por cima do token que está no banco.
+    void bancoQueNaoSeLe()
+    {
+        m_banco.copia = tokenA;
+        m_banco.naoLe = true;
+        CofreToken::configurar(app, m_pasta, m_banco.lerComOk(), m_banco.gravar());
+        QVERIFY(CofreToken::token().isEmpty());
+        QCOMPARE(CofreToken::ondeEstaGuardado(), rotuloNaoLido);
+        QVERIFY(m_banco.gravacoes.isEmpty());
+        QVERIFY(m_banco.copia == tokenA);
+        QVERIFY(!secretTool(chavePara(m_pasta)).achou);
+        // Quando o banco volta a ler, o token dele vale e vai para o cofre.
+        m_banco.naoLe = false;
+        QVERIFY(CofreToken::token() == tokenA);
+        QCOMPARE(CofreToken::ondeEstaGuardado(), rotuloCofre);
     }
 
     void outraPastaOutraChave()
