@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -36,8 +37,31 @@ QList<QPair<QString, QString>> ativos();
 // A cópia em memória: relida quando tem 21 s ou mais, ou está vazia.
 const QList<ItemCobranca>& cache();
 
-// Direto no banco, sem a cópia; `ok` false (e a lista vazia) se a leitura falhou.
-QList<ItemCobranca> listar(bool soAtivos, bool* ok);
+// As marcas do catálogo lidas do banco de uma vez, para uma conta de dinheiro:
+// sem o catálogo lido não há marca padrão, a conta para.
+class Catalogo
+{
+public:
+    // false (com o texto do banco em `erro()`): o catálogo não foi lido.
+    bool lido() const { return m_lido; }
+    const QString& erro() const { return m_erro; }
+    // Código que não está no catálogo lido dá o padrão das consultas acima.
+    QString nome(const QString& codigo) const;
+    bool somaNotaAluguel(const QString& codigo) const;
+    bool baseTaxa(const QString& codigo) const;
+    bool ficaComProprietario(const QString& codigo) const;
+
+private:
+    friend Catalogo catalogo();
+    QHash<QString, ItemCobranca> m_itens;
+    bool m_lido = false;
+    QString m_erro;
+};
+Catalogo catalogo();
+
+// Direto no banco, sem a cópia; `ok` false (e a lista vazia, o texto do banco
+// em `erro`) se a leitura falhou.
+QList<ItemCobranca> listar(bool soAtivos, bool* ok, QString* erro = nullptr);
 // O item do código (id 0 quando não há); `ok` false (e o texto do banco em
 // `erro`) quando a leitura falhou.
 ItemCobranca porCodigo(const QString& codigo, bool* ok, QString* erro = nullptr);

@@ -36,6 +36,17 @@ const ItemCobranca* achar(const QString& codigo)
     return nullptr;
 }
 
+// As marcas de um código fora do catálogo.
+bool somaPorPadrao(const QString& codigo)
+{
+    return codigo == QLatin1String("aluguel");
+}
+
+bool basePorPadrao(const QString& codigo)
+{
+    return codigo == QLatin1String("aluguel") || codigo == QLatin1String("multa");
+}
+
 bool marca(const QVariant& v)
 {
     return v.toInt() == 1;
@@ -63,6 +74,39 @@ const QList<ItemCobranca>& cache()
     return c.itens;
 }
 
+Catalogo catalogo()
+{
+    Catalogo r;
+    // Do banco, não da cópia: a cópia pode ser de outro banco aberto há pouco.
+    for (const ItemCobranca& i : listar(false, &r.m_lido, &r.m_erro))
+        r.m_itens.insert(i.codigo, i);
+    return r;
+}
+
+QString Catalogo::nome(const QString& codigo) const
+{
+    const auto i = m_itens.constFind(codigo);
+    return i != m_itens.cend() ? i->nome : codigo;
+}
+
+bool Catalogo::somaNotaAluguel(const QString& codigo) const
+{
+    const auto i = m_itens.constFind(codigo);
+    return i != m_itens.cend() ? i->somaNotaAluguel : somaPorPadrao(codigo);
+}
+
+bool Catalogo::baseTaxa(const QString& codigo) const
+{
+    const auto i = m_itens.constFind(codigo);
+    return i != m_itens.cend() ? i->baseTaxa : basePorPadrao(codigo);
+}
+
+bool Catalogo::ficaComProprietario(const QString& codigo) const
+{
+    const auto i = m_itens.constFind(codigo);
+    return i != m_itens.cend() ? i->ficaComProprietario : true;
+}
+
 QString nome(const QString& codigo)
 {
     const ItemCobranca* i = achar(codigo);
@@ -72,13 +116,13 @@ QString nome(const QString& codigo)
 bool somaNotaAluguel(const QString& codigo)
 {
     const ItemCobranca* i = achar(codigo);
-    return i ? i->somaNotaAluguel : codigo == QLatin1String("aluguel");
+    return i ? i->somaNotaAluguel : somaPorPadrao(codigo);
 }
 
 bool baseTaxa(const QString& codigo)
 {
     const ItemCobranca* i = achar(codigo);
-    return i ? i->baseTaxa : codigo == QLatin1String("aluguel") || codigo == QLatin1String("multa");
+    return i ? i->baseTaxa : basePorPadrao(codigo);
 }
 
 bool ficaComProprietario(const QString& codigo)
@@ -109,7 +153,7 @@ ItemCobranca lerLinha(const QSqlQuery& q)
     return i;
 }
 
-QList<ItemCobranca> listar(bool soAtivos, bool* ok)
+QList<ItemCobranca> listar(bool soAtivos, bool* ok, QString* erro)
 {
     *ok = false;
     QSqlQuery q(Sql::conexao());
@@ -117,7 +161,8 @@ QList<ItemCobranca> listar(bool soAtivos, bool* ok)
     if (!Sql::executar(q,
             QStringLiteral("SELECT %1 FROM itens_cobranca %2 ORDER BY ordem, %3")
                 .arg(colunas, soAtivos ? QStringLiteral("WHERE ativo = 1") : QString(),
-                    DbLocal::chaveOrdenacao(QStringLiteral("nome"))))) {
+                    DbLocal::chaveOrdenacao(QStringLiteral("nome"))),
+            {}, erro)) {
         qWarning() << "[Itens] catálogo:" << Sql::textoDoErro(q);
         return r;
     }

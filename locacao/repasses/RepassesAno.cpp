@@ -3,7 +3,6 @@
 
 #include "ConversoesGuardadas.h"
 #include "InformeIrSql.h"
-#include "ItensCobranca.h"
 
 namespace Repasses {
 
@@ -122,6 +121,7 @@ void LeituraDoAno::lerIntermediacoes()
 
 void LeituraDoAno::lerLancamentos()
 {
+    const ItensCobranca::Catalogo catalogo = lerItens(m_falha);
     QHash<QString, bool> itensNaBase;
     // O mês de cada pagamento sai do mesmo BETWEEN de cada mês de lerMes.
     QString casoDoMes = QStringLiteral("CASE");
@@ -172,7 +172,7 @@ void LeituraDoAno::lerLancamentos()
         const QString tipo = r.texto(3);
         auto item = itensNaBase.find(tipo);
         if (item == itensNaBase.end())
-            item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
+            item = itensNaBase.insert(tipo, catalogo.baseTaxa(tipo));
         DoAno& c = m_contratos[id];
         c.meses |= 1u << m;
         if (entraNaBase(*item, tipo, r.texto(4), m_primeiraCompetencia, id))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dinheiro.h"
+#include "ItensCobranca.h"
 #include "Repasses.h"
 #include "Sql.h"
 
@@ -115,6 +116,11 @@ inline double percentualDoDono(double pct)
 {
     return pct > 0 ? pct : 100.0;
 }
+
+// As marcas dos itens de cobrança para a base da taxa. Sem o catálogo lido a
+// base sairia das marcas padrão (um item do escritório ficaria de fora): a
+// falha vai para `falha` e a conta não segue.
+ItensCobranca::Catalogo lerItens(QString& falha);
 
 // A falha de leitura vira o texto para quem mostra o mês.
 bool falhou(const QString& falha, bool* ok, QString* erro);

@@ -2,7 +2,6 @@
 
 #include "ConversoesGuardadas.h"
 #include "Imoveis.h"
-#include "ItensCobranca.h"
 #include "Lancamentos.h"
 
 #include <QSet>
@@ -141,6 +140,7 @@ void LeituraDoMes::lerIntermediacoes()
 
 void LeituraDoMes::lerEntradas()
 {
+    const ItensCobranca::Catalogo catalogo = lerItens(m_falha);
     QHash<QString, QPair<QString, bool>> itens;
     QHash<QString, QString> curtas;
     // O texto de cada entrada, por item e mês e depois pela descrição gravada:
@@ -159,8 +159,7 @@ void LeituraDoMes::lerEntradas()
             // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
             auto item = itens.find(tipo);
             if (item == itens.end())
-                item = itens.insert(
-                    tipo, {ItensCobranca::nome(tipo), ItensCobranca::baseTaxa(tipo)});
+                item = itens.insert(tipo, {catalogo.nome(tipo), catalogo.baseTaxa(tipo)});
             QHash<QString, QString>& textosDoMes = textos[qMakePair(tipo, comp)];
             const QString gravada = r.texto(3);
             auto texto = textosDoMes.find(gravada);

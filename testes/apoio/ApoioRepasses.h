@@ -66,4 +66,15 @@ inline bool lancamento(qint64 idContrato, const QString& tipo, const QString& co
             competencia + QStringLiteral("-10"), repassar});
 }
 
+// Um item do escritório que entra na base da taxa de administração (e fica
+// com o proprietário); o código dele é `codigo`.
+inline bool itemNaBaseDaTaxa(const QString& codigo, const QString& nome)
+{
+    return Apoio::sql(
+        QStringLiteral(
+            "INSERT INTO itens_cobranca (codigo, nome, fica_com_proprietario, "
+            "soma_nota_aluguel, base_taxa, ativo, ordem) VALUES (?, ?, 1, 0, 1, 1, 100)"),
+        {codigo, nome});
+}
+
 } // namespace ApoioRepasses

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
 #include "OkExigido.h"
+#include "RelogioDeTeste.h"
 #include "Repasses.h"
 #include "Texto.h"
 
@@ -38,7 +39,11 @@ private slots:
         QVERIFY(imovel(1, "Casa 1"));
     }
 
-    void cleanup() { m_banco.reset(); }
+    void cleanup()
+    {
+        RelogioDeTeste::soltar();
+        m_banco.reset();
+    }
 
     void sessentaQuarentaComTaxaEDesconto()
     {
@@ -390,6 +395,64 @@ private slots:
         QVERIFY(!erro.isEmpty());
         QCOMPARE(Repasses::calcularContrato(5, "2025-03", &ok).idContrato, qint64(0));
         QVERIFY(!ok);
+    }
+
+    // Um item do escritório que entra na base da taxa: com o catálogo que não
+    // se lê, a base das marcas padrão deixaria o item de fora e a taxa sairia
+    // menor. Nenhuma conta dá valor; o motivo diz que foram os itens.
+    void catalogoQueNaoSeLeNaoDaValor_data()
+    {
+        QTest::addColumn<QString>("conta");
+        QTest::newRow("mês") << "mes";
+        QTest::newRow("linhas do contrato") << "contrato";
+        QTest::newRow("contrato no mês") << "contratoMes";
+        QTest::newRow("retido no ano") << "ano";
+        QTest::newRow("retido e recebido no ano") << "anoERecebido";
+    }
+    void catalogoQueNaoSeLeNaoDaValor()
+    {
+        QFETCH(QString, conta);
+        QVERIFY(itemNaBaseDaTaxa("vistoria", "Taxa de vistoria"));
+        QVERIFY(dono(1, 10, "100"));
+        QVERIFY(contrato(5, 1, "10", "0", 20));
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "800.00", "2025-03-10"));
+        QVERIFY(lancamento(5, "vistoria", "2025-03", "200.00", "2025-03-11"));
+        QString erro;
+
+        // O que a conta dá: a taxa do mês (ou do ano) do contrato 5.
+        auto taxa = [&](bool* ok, QString* motivo) -> qint64 {
+            if (conta == "mes" || conta == "contrato") {
+                const QList<Repasses::Linha> l = conta == "mes"
+                    ? Repasses::calcularMes("2025-03", ok, motivo)
+                    : Repasses::linhasDoContrato("2025-03", 5, ok, motivo);
+                return l.isEmpty() ? -1 : l.first().taxaValor;
+            }
+            if (conta == "contratoMes") {
+                const Repasses::ContratoMes c
+                    = Repasses::calcularContrato(5, "2025-03", ok, motivo);
+                return c.idContrato == 0 ? -1 : c.baseTaxa / 10;
+            }
+            Repasses::RecebidoNoAno recebido;
+            const Repasses::Retido r = conta == "ano"
+                ? Repasses::retidoNoAno(2025, ok, motivo)
+                : Repasses::retidoERecebidoNoAno(2025, &recebido, ok, motivo);
+            return r.isEmpty() ? -1 : r.value({5, 10, 3});
+        };
+        // Depois de um minuto, longe de qualquer cópia do catálogo já guardada.
+        const QDateTime depois = QDateTime::currentDateTime().addSecs(60);
+        RelogioDeTeste::fixar(depois);
+        bool ok = false;
+        QCOMPARE(taxa(&ok, &erro), qint64(10000));
+        QVERIFY2(ok, qPrintable(erro));
+
+        QVERIFY(Apoio::sql("ALTER TABLE itens_cobranca RENAME TO itens_cobranca_fora"));
+        // A cópia em memória já passou do prazo: não há de onde tirar as marcas.
+        RelogioDeTeste::fixar(depois.addSecs(21));
+        erro.clear();
+        QCOMPARE(taxa(&ok, &erro), qint64(-1));
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains(QStringLiteral("os itens de cobrança: ")), qPrintable(erro));
+        QVERIFY2(erro.contains(QStringLiteral("itens_cobranca")), qPrintable(erro));
     }
 
     void linhasDoContratoIgualAoMes()

@@ -5,6 +5,7 @@
 #include "CofreToken.h"
 #include "Modais.h"
 #include "OkExigido.h"
+#include "RelogioDeTeste.h"
 #include "Repasses.h"
 #include "RepassesView.h"
 #include "Temas.h"
@@ -106,6 +107,7 @@ private slots:
 
     void cleanup()
     {
+        RelogioDeTeste::soltar();
         Modais::cancelarTodos();
         Caixas::definirRespondedor({});
         Repasses::definirConversorPdf({});
@@ -148,19 +150,36 @@ private slots:
         QVERIFY(botao(&v, "Comissões do mês...")->isEnabled());
     }
 
-    // Sem os donos lidos, o mês não aparece com as linhas "sem proprietário".
+    // Sem os donos lidos, o mês não aparece com as linhas "sem proprietário";
+    // sem os itens de cobrança, não aparece com a taxa das marcas padrão (o
+    // item do escritório que entra na base ficaria de fora).
+    void mesQueNaoSeLeMostraOErro_data()
+    {
+        QTest::addColumn<QString>("fora");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("donos") << "imovel_proprietarios"
+                               << "";
+        QTest::newRow("itens de cobrança") << "itens_cobranca"
+                                           << "os itens de cobrança: ";
+    }
     void mesQueNaoSeLeMostraOErro()
     {
-        QVERIFY(Apoio::sql("DROP TABLE imovel_proprietarios"));
+        QFETCH(QString, fora);
+        QFETCH(QString, motivo);
+        QVERIFY(itemNaBaseDaTaxa("vistoria", "Taxa de vistoria"));
+        QVERIFY(lancamento(5, "vistoria", "2025-03", "200.00", "2025-03-06"));
+        QVERIFY(Apoio::sql(QStringLiteral("DROP TABLE ") + fora));
+        // Depois do prazo de qualquer cópia do catálogo já guardada.
+        RelogioDeTeste::fixar(QDateTime::currentDateTime().addSecs(60));
         RepassesView v(nullptr);
         mes(v);
         QCOMPARE(tabela(v)->model()->rowCount(), 0);
         QLabel* totais = nullptr;
         for (QLabel* l : v.findChildren<QLabel*>())
-            if (l->text().contains("Não foi possível ler os repasses do mês: "))
+            if (l->text().contains("Não foi possível ler os repasses do mês: " + motivo))
                 totais = l;
         QVERIFY(totais);
-        QVERIFY(totais->text().contains("imovel_proprietarios"));
+        QVERIFY(totais->text().contains(fora));
         for (const char* b : {"Descontos...", "Repassar...", "Desfazer"})
             QVERIFY(!botao(&v, b)->isEnabled());
     }
