@@ -203,10 +203,17 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
             continue;
         QSqlQuery local;
         bool ok = false;
+        QString falhaDoOutro;
         QSqlQuery* q = rodar(QStringLiteral("SELECT %1 FROM %2 WHERE login = ? AND NOT (%3)")
                                  .arg(info.chaves.join(QLatin1String(", ")), tabela, condicao),
-            QVariantList{v} + valores, local, &ok);
-        if (!ok || !q->next()) {
+            QVariantList{v} + valores, local, &ok, &falhaDoOutro);
+        // Sem saber quem usa o login, o lote para: volta na próxima passada.
+        if (!ok) {
+            if (erro)
+                *erro = falhaDoOutro;
+            return false;
+        }
+        if (!q->next()) {
             q->finish();
             continue;
         }
@@ -285,9 +292,10 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
         QSqlQuery* q = rodar(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                  .arg(info.chaves.join(QLatin1String(", ")), tabela,
                                      condicoes.join(QLatin1String(" AND "))),
-            valores, local, &ok);
+            valores, local, &ok, erro);
+        // Sem saber quem já usa o valor, a linha não entra nem sai: o lote para.
         if (!ok)
-            continue;
+            return false;
         QList<ChaveLocal> achadas;
         while (q->next())
             achadas << chaveDaLinha(info.chaves, *q);
